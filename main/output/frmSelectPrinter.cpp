@@ -1,7 +1,7 @@
 #include "output/frmSelectPrinter.h"
 
-#include "platform/FixedDialog.h"
-#include "plot/PlotState.h"
+#include "widgets/FixedDialog.h"
+#include "core/PlotState.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

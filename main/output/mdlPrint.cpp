@@ -1,8 +1,8 @@
 #include "output/mdlPrint.h"
 
 #include "output/frmSelectPrinter.h"
-#include "platform/MsgBox.h"
-#include "plot/PlotState.h"
+#include "widgets/MsgBox.h"
+#include "core/PlotState.h"
 #include "plot/Surface.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "output/mdlSaveAs.h"
 
-#include "platform/MsgBox.h"
-#include "plot/PlotState.h"
+#include "widgets/MsgBox.h"
+#include "core/PlotState.h"
 #include "plot/Surface.h"
 
 #include <QComboBox>

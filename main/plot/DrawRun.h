@@ -1,7 +1,7 @@
 #pragma once
 // The drawing run behind the Draw command: clear, grid, then every marked, non-empty slot
 // sampled from MinX in steps of 0.005 and joined into a curve in the slot's colour.
-#include "plot/PlotState.h"
+#include "core/PlotState.h"
 #include "plot/Surface.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // The field's background: a grey line at every whole X and Y, two thicker axes, and the
 // plotting coordinate system left in place for the drawing run.
-#include "plot/PlotState.h"
+#include "core/PlotState.h"
 #include "plot/Surface.h"
 
 namespace kurvo {

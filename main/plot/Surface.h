@@ -6,7 +6,7 @@
 // (x2, y2) the centre of the bottom-right one, so lines drawn on the bounds of a field are
 // visible on all four edges. Lines and dots of width w cover w x w pixels from the mapped
 // pixel to the right and down. Everything is clipped to the inner area.
-#include "plot/PlotState.h"
+#include "core/PlotState.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -6,7 +6,7 @@
 //
 // Esc never closes this dialog: it has no cancel button, and Esc belongs to the editor.
 // A double-click with no current row (a fresh or just refilled list) opens nothing.
-#include "plot/PlotState.h"
+#include "core/PlotState.h"
 
 #include <QDialog>
 

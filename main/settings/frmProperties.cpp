@@ -2,9 +2,9 @@
 
 #include "core/Numbers.h"
 #include "core/VbError.h"
-#include "platform/FixedDialog.h"
-#include "platform/MsgBox.h"
-#include "settings/DesignFont.h"
+#include "widgets/FixedDialog.h"
+#include "widgets/MsgBox.h"
+#include "widgets/DesignFont.h"
 
 #include <QLabel>
 #include <QLineEdit>

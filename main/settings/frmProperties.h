@@ -4,7 +4,7 @@
 //
 // A number whose rounded value does not fit 32 bits stores none of the four: the box is named in
 // a message, gets the focus and the dialog stays open, so the bounds never end up half-changed.
-#include "plot/PlotState.h"
+#include "core/PlotState.h"
 
 #include <QDialog>
 #include <array>

@@ -2,7 +2,7 @@
 // Config.XML: the field bounds and the thirteen formula slots that outlive a run. Read once at
 // start-up, rewritten whole at exit; nothing else touches the file.
 #include "core/Numbers.h"
-#include "plot/PlotState.h"
+#include "core/PlotState.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // question, and that a failed export reports itself and never harms a picture already there.
 #include "QtTestSupport.h"
 #include "output/mdlSaveAs.h"
-#include "platform/MsgBox.h"
+#include "widgets/MsgBox.h"
 #include "plot/Grid.h"
-#include "plot/PlotState.h"
+#include "core/PlotState.h"
 #include "plot/Surface.h"
 
 #include <QComboBox>

@@ -4,9 +4,9 @@
 #include "QtTestSupport.h"
 #include "output/frmSelectPrinter.h"
 #include "output/mdlPrint.h"
-#include "platform/MsgBox.h"
+#include "widgets/MsgBox.h"
 #include "plot/Grid.h"
-#include "plot/PlotState.h"
+#include "core/PlotState.h"
 #include "plot/Surface.h"
 
 #include <QComboBox>

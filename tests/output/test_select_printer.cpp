@@ -3,8 +3,8 @@
 #include "QtTestSupport.h"
 #include "output/frmSelectPrinter.h"
 #include "output/mdlPrint.h"
-#include "platform/MsgBox.h"
-#include "plot/PlotState.h"
+#include "widgets/MsgBox.h"
+#include "core/PlotState.h"
 #include "plot/Surface.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The Formula Properties dialog, driven with the mouse and the keyboard; the colour dialog is
 // answered through its hook.
 #include "DialogDriver.h"
-#include "platform/ChooseColour.h"
+#include "widgets/ChooseColour.h"
 #include "settings/frmFormulaProperties.h"
 
 #include <QFrame>

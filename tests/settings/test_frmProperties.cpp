@@ -1,6 +1,6 @@
 // The Draw Field Properties dialog, driven with the mouse and the keyboard.
 #include "DialogDriver.h"
-#include "platform/MsgBox.h"
+#include "widgets/MsgBox.h"
 #include "settings/frmProperties.h"
 
 #include <QClipboard>

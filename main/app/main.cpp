@@ -1,5 +1,5 @@
 // Kurvo: draws the graphs of y = f(X) for thirteen formula slots. It takes no command line.
-#include "plot/frmMain.h"
+#include "app/frmMain.h"
 
 #include <QApplication>
 

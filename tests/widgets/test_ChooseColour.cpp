@@ -1,6 +1,6 @@
 // The colour dialog behind the swatch: the real QColorDialog, answered the way a person would.
 #include "QtTestSupport.h"
-#include "platform/ChooseColour.h"
+#include "widgets/ChooseColour.h"
 
 #include <QColorDialog>
 #include <gtest/gtest.h>

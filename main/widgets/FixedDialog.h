@@ -1,7 +1,7 @@
 #pragma once
 // What every dialog of the program shares: designed places in twips, a fixed size, a caption
 // with only the close button, and the main window's icon.
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QDialog>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "plot/FieldView.h"
+#include "app/FieldView.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,9 +2,9 @@
 #include "QtTestSupport.h"
 #include "TempFolder.h"
 #include "output/mdlSaveAs.h"
-#include "platform/MsgBox.h"
+#include "widgets/MsgBox.h"
 #include "plot/Grid.h"
-#include "plot/frmMain.h"
+#include "app/frmMain.h"
 
 #include <QAction>
 #include <QApplication>

@@ -13,8 +13,8 @@
 // - Y passes from evaluation to drawing as a number rounded to 15 significant digits, exactly
 //   as its text would read back, so no hidden text box carries it.
 #include "plot/DrawRun.h"
-#include "plot/FieldView.h"
-#include "plot/PlotState.h"
+#include "app/FieldView.h"
+#include "core/PlotState.h"
 #include "plot/Surface.h"
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
-#include "platform/ChooseColour.h"
+#include "widgets/ChooseColour.h"
 
-#include "platform/QtColour.h"
+#include "widgets/QtColour.h"
 
 #include <QColorDialog>
 
