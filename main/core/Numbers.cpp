@@ -104,13 +104,13 @@ double LeadingNumber(std::string_view text) {
 
 int32_t ToInt32HalfEven(double value, const char* source) {
     const double r = std::nearbyint(value);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw VbError(kErrOverflow, source, "Overflow");
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) RaiseError(kErrOverflow, source);
     return static_cast<int32_t>(r);
 }
 
 int16_t ToInt16HalfEven(double value, const char* source) {
     const double r = std::nearbyint(value);
-    if (!(r >= -32768.0 && r <= 32767.0)) throw VbError(kErrOverflow, source, "Overflow");
+    if (!(r >= -32768.0 && r <= 32767.0)) RaiseError(kErrOverflow, source);
     return static_cast<int16_t>(r);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// The one raised-error type of the program: a number, the routine that raised it and a text.
+// The one raised-error type of the program (a number, the routine that raised it and a text)
+// and the catalogue of the runtime's error numbers that the program raises. The socket and
+// HTTP numbers have their own table in net/.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kurvo {
 
@@ -16,8 +19,32 @@ struct VbError : std::runtime_error {
     std::string Description;
 };
 
-// Error numbers of the language runtime that more than one subsystem raises.
-inline constexpr int32_t kErrOutOfMemory = 7;
+inline constexpr int32_t kErrInvalidCall = 5;
 inline constexpr int32_t kErrOverflow = 6;
+inline constexpr int32_t kErrOutOfMemory = 7;
+inline constexpr int32_t kErrDivisionByZero = 11;
+inline constexpr int32_t kErrTypeMismatch = 13;
+inline constexpr int32_t kErrOutOfStack = 28;
+inline constexpr int32_t kErrInternal = 51;
+inline constexpr int32_t kErrBadFileName = 52;
+inline constexpr int32_t kErrFileNotFound = 53;
+inline constexpr int32_t kErrPermissionDenied = 70;
+inline constexpr int32_t kErrPathFileAccess = 75;
+inline constexpr int32_t kErrObjectNotSet = 91;
+inline constexpr int32_t kErrWrongArguments = 450;
+inline constexpr int32_t kErrInvalidPicture = 481;
+inline constexpr int32_t kErrUndefined = 500;
+inline constexpr int32_t kErrSyntax = 1002;
+inline constexpr int32_t kErrExpectedParen = 1006;
+inline constexpr int32_t kErrExpectedEnd = 1025;
+inline constexpr int32_t kErrInvalidCharacter = 1032;
+
+// The runtime's text for a number of the catalogue; an unknown number gives
+// "Application-defined or object-defined error", as the runtime says.
+std::string_view ErrorDescription(int32_t number);
+
+// Raises the error with the catalogue's text, or with a text of the caller's that says more.
+[[noreturn]] void RaiseError(int32_t number, std::string source);
+[[noreturn]] void RaiseError(int32_t number, std::string source, std::string description);
 
 } // namespace kurvo

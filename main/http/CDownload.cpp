@@ -12,7 +12,6 @@ namespace kurvo {
 namespace {
 
 constexpr const char* kSource = "CDownload";
-constexpr int32_t kErrInternal = 51;
 
 int16_t EventNumber(int32_t number) {
     if (number < std::numeric_limits<int16_t>::min() ||

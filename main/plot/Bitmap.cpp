@@ -13,8 +13,6 @@
 namespace kurvo {
 namespace {
 
-constexpr int32_t kFileAccessError = 75; // "Path/File access error"
-
 void Put16(std::string& out, uint32_t v) {
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>((v >> 8) & 0xFF);
@@ -64,7 +62,7 @@ std::string Encode(const Picture& picture) {
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& path, int error) {
-    throw VbError(kFileAccessError, "SavePicture", path.string() + ": " + std::strerror(error));
+    throw VbError(kErrPathFileAccess, "SavePicture", path.string() + ": " + std::strerror(error));
 }
 
 } // namespace
@@ -101,7 +99,9 @@ void SavePicture(const Picture& picture, const std::filesystem::path& path) {
 Picture LoadBitmap(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto bad = [&] { return VbError(481, "LoadBitmap", "Invalid picture: " + path.string()); };
+    auto bad = [&] {
+        return VbError(kErrInvalidPicture, "LoadBitmap", "Invalid picture: " + path.string());
+    };
     if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') throw bad();
     const uint32_t offset = Get32(data, 10);
     const auto width = static_cast<int32_t>(Get32(data, 18));

@@ -2,6 +2,7 @@
 // The expression language under the formulas, parsed into a postfix program that a small
 // stack machine runs. The literal path parses every translated text; the fast path parses the
 // text once with a marker in place of each X value and folds what does not depend on X.
+#include "core/VbError.h"
 #include "plot/Formula.h"
 
 #include <array>
@@ -83,18 +84,6 @@ struct Program {
     int32_t Error = 0; // a failure found while parsing: every run fails with it
     size_t MaxStack = 0;
 };
-
-inline constexpr int32_t kErrInvalidCall = 5;
-inline constexpr int32_t kErrOverflow = 6;
-inline constexpr int32_t kErrDivisionByZero = 11;
-inline constexpr int32_t kErrTypeMismatch = 13;
-inline constexpr int32_t kErrOutOfStack = 28;
-inline constexpr int32_t kErrWrongArguments = 450;
-inline constexpr int32_t kErrUndefined = 500;
-inline constexpr int32_t kErrSyntax = 1002;
-inline constexpr int32_t kErrExpectedParen = 1006;
-inline constexpr int32_t kErrExpectedEnd = 1025;
-inline constexpr int32_t kErrInvalidCharacter = 1032;
 
 // Deeper nesting than this fails with kErrOutOfStack instead of exhausting the real stack.
 inline constexpr int kMaxNesting = 1000;

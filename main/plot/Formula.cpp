@@ -61,7 +61,7 @@ EvalResult EvaluateExpression(std::string_view expression) {
     const std::string text = FormatNumber15(outcome.Value);
     double y = 0;
     if (std::from_chars(text.data(), text.data() + text.size(), y).ec != std::errc())
-        return Failure(expr::kErrOverflow);
+        return Failure(kErrOverflow);
     return EvalResult{true, 0, y};
 }
 

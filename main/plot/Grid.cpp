@@ -10,9 +10,10 @@ namespace {
 void CheckDrawable(const PlotState& s) {
     auto fits = [](int32_t v) { return v >= -32768 && v <= 32766; };
     if (!fits(s.MinX) || !fits(s.MaxX) || !fits(s.MinY) || !fits(s.MaxY))
-        throw VbError(6, "DrawGrid", "Overflow: the field bounds must lie from -32768 to 32766");
+        RaiseError(kErrOverflow, "DrawGrid",
+                   "Overflow: the field bounds must lie from -32768 to 32766");
     if (s.MinX == s.MaxX || s.MinY == s.MaxY)
-        throw VbError(5, "DrawGrid", "The field has no width or no height");
+        RaiseError(kErrInvalidCall, "DrawGrid", "The field has no width or no height");
 }
 
 } // namespace

@@ -8,8 +8,8 @@ namespace kurvo {
 
 inline constexpr Colour kGridColour = RGB(127, 127, 127);
 
-// Throws VbError 6 "Overflow" (source "DrawGrid") for bounds that cannot be drawn: outside the
-// 16-bit range, or a field of zero width or height. The field is then cleared and left in
+// Throws VbError (source "DrawGrid") for bounds that cannot be drawn: 6 "Overflow" outside the
+// 16-bit range, 5 for a field of zero width or height. The field is then cleared and left in
 // pixel coordinates, never in the mirrored grid system.
 void DrawGrid(const PlotState& state, Surface& field);
 

@@ -13,7 +13,7 @@ Surface::Surface(int width, int height, Colour background)
 
 void Surface::Scale(double x1, double y1, double x2, double y2) {
     if (!(x1 != x2 && y1 != y2) || !std::isfinite(x1 - x2) || !std::isfinite(y1 - y2))
-        throw VbError(5, "Surface.Scale", "Invalid procedure call or argument");
+        RaiseError(kErrInvalidCall, "Surface.Scale");
     x1_ = x1, y1_ = y1, x2_ = x2, y2_ = y2;
 }
 

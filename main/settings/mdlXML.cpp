@@ -17,9 +17,6 @@ namespace {
 
 constexpr const char* kLoadSource = "mdlXML.LoadConfig";
 constexpr const char* kSaveSource = "mdlXML.SaveConfig";
-constexpr int32_t kErrTypeMismatch = 13;
-constexpr int32_t kErrPathFileAccess = 75;
-constexpr int32_t kErrObjectNotSet = 91;
 
 // Walks the subtree in document order without recursion: a hand-edited file may nest elements
 // deeper than the stack reaches.
@@ -62,7 +59,7 @@ std::string_view TrimXmlSpace(std::string_view s) {
 double StrictValue(pugi::xml_node element, char decimalSeparator) {
     const std::string text = TextOf(element);
     const auto value = StrictNumber(TrimXmlSpace(text), decimalSeparator);
-    if (!value) throw VbError(kErrTypeMismatch, kLoadSource, "Type mismatch");
+    if (!value) RaiseError(kErrTypeMismatch, kLoadSource);
     return *value;
 }
 

@@ -175,3 +175,34 @@ TEST(UserDecimalSeparator, FollowsTheNumberFormatOfTheEnvironment) {
 
 } // namespace
 } // namespace kurvo
+
+namespace kurvo {
+namespace {
+
+TEST(ErrorCatalogue, RaisesTheRuntimeTextUnlessTheCallerSaysMore) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {kErrOverflow, "Overflow"},
+        {kErrPathFileAccess, "Path/File access error"},
+        {kErrWrongArguments, "Wrong number of arguments or invalid property assignment"},
+        {12345, "Application-defined or object-defined error"},
+    };
+    for (const auto& [number, text] : cases) {
+        try {
+            RaiseError(number, "Test.Source");
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Number, number);
+            EXPECT_EQ(e.Source, "Test.Source");
+            EXPECT_EQ(e.Description, text);
+            EXPECT_STREQ(e.what(), text);
+        }
+    }
+    try {
+        RaiseError(kErrInvalidCall, "DrawGrid", "The field has no width or no height");
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.Number, kErrInvalidCall);
+        EXPECT_EQ(e.Description, "The field has no width or no height");
+    }
+}
+
+} // namespace
+} // namespace kurvo

@@ -85,13 +85,21 @@ TEST(Grid, MinXAboveMaxXDrawsNoVerticalGridLines) {
 }
 
 TEST(Grid, BoundsThatCannotBeDrawnAreRefusedAndLeaveNoMirroredSystem) {
-    const PlotState cases[] = {Bounds(-40000, 10, -10, 10), Bounds(-10, 32767, -10, 10),
-                               Bounds(-10, 10, -10, 40000), Bounds(3, 3, -10, 10),
-                               Bounds(-10, 10, 7, 7)};
-    for (const PlotState& bounds : cases) {
+    const std::pair<PlotState, int32_t> cases[] = {{Bounds(-40000, 10, -10, 10), kErrOverflow},
+                                                   {Bounds(-10, 32767, -10, 10), kErrOverflow},
+                                                   {Bounds(-10, 10, -10, 40000), kErrOverflow},
+                                                   {Bounds(3, 3, -10, 10), kErrInvalidCall},
+                                                   {Bounds(-10, 10, 7, 7), kErrInvalidCall}};
+    for (const auto& [bounds, number] : cases) {
         Surface field(kSize, kSize);
         DrawGrid(PlotState{}, field);
-        EXPECT_THROW(DrawGrid(bounds, field), VbError);
+        try {
+            DrawGrid(bounds, field);
+            ADD_FAILURE() << "bounds accepted";
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Number, number);
+            EXPECT_EQ(e.Source, "DrawGrid");
+        }
         EXPECT_GT(field.ScaleWidth(), 0);
         EXPECT_GT(field.ScaleHeight(), 0);
         EXPECT_EQ(test::CountColour(field.Image(), kWhite), kSize * kSize) << "field cleared";

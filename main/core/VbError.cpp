@@ -1,0 +1,47 @@
+#include "core/VbError.h"
+
+#include <array>
+#include <utility>
+
+namespace kurvo {
+namespace {
+
+constexpr std::array<std::pair<int32_t, std::string_view>, 19> kTexts{{
+    {kErrInvalidCall, "Invalid procedure call or argument"},
+    {kErrOverflow, "Overflow"},
+    {kErrOutOfMemory, "Out of memory"},
+    {kErrDivisionByZero, "Division by zero"},
+    {kErrTypeMismatch, "Type mismatch"},
+    {kErrOutOfStack, "Out of stack space"},
+    {kErrInternal, "Internal error"},
+    {kErrBadFileName, "Bad file name or number"},
+    {kErrFileNotFound, "File not found"},
+    {kErrPermissionDenied, "Permission denied"},
+    {kErrPathFileAccess, "Path/File access error"},
+    {kErrObjectNotSet, "Object variable or With block variable not set"},
+    {kErrWrongArguments, "Wrong number of arguments or invalid property assignment"},
+    {kErrInvalidPicture, "Invalid picture"},
+    {kErrUndefined, "Variable is undefined"},
+    {kErrSyntax, "Syntax error"},
+    {kErrExpectedParen, "Expected ')'"},
+    {kErrExpectedEnd, "Expected end of statement"},
+    {kErrInvalidCharacter, "Invalid character"},
+}};
+
+} // namespace
+
+std::string_view ErrorDescription(int32_t number) {
+    for (const auto& [known, text] : kTexts)
+        if (known == number) return text;
+    return "Application-defined or object-defined error";
+}
+
+void RaiseError(int32_t number, std::string source) {
+    throw VbError(number, std::move(source), std::string(ErrorDescription(number)));
+}
+
+void RaiseError(int32_t number, std::string source, std::string description) {
+    throw VbError(number, std::move(source), std::move(description));
+}
+
+} // namespace kurvo
