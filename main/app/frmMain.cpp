@@ -5,14 +5,14 @@
 #include "output/mdlPrint.h"
 #include "output/mdlSaveAs.h"
 #include "platform/Beep.h"
-#include "widgets/MsgBox.h"
 #include "platform/ProgramFolder.h"
-#include "widgets/QtColour.h"
-#include "widgets/Twips.h"
 #include "plot/Grid.h"
 #include "settings/frmFormulaProperties.h"
 #include "settings/frmProperties.h"
 #include "settings/mdlXML.h"
+#include "widgets/MsgBox.h"
+#include "widgets/QtColour.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -10,11 +10,9 @@
 // - Exit from the menu runs the exit sequence by closing the window, so the program ends as the
 //   user asked; the sequence runs once.
 // - Closing the window during a drawing run ends the run at its next event pass.
-// - Y passes from evaluation to drawing as a number rounded to 15 significant digits, exactly
-//   as its text would read back, so no hidden text box carries it.
-#include "plot/DrawRun.h"
 #include "app/FieldView.h"
 #include "core/PlotState.h"
+#include "plot/DrawRun.h"
 #include "plot/Surface.h"
 
 #include <QMainWindow>
@@ -43,7 +41,7 @@ class frmMain : public QMainWindow {
     QString StatusText() const;
 
     void DrawFormulas();
-    // Releases the narrator and writes Config.XML, each step's failure absorbed.
+    // The exit steps (Config.XML written), each step's failure absorbed.
     void ExitSequence();
 
   protected:

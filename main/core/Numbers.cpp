@@ -1,5 +1,6 @@
 #include "core/Numbers.h"
 
+#include "core/Text.h"
 #include "core/VbError.h"
 
 #include <charconv>
@@ -12,10 +13,6 @@
 
 namespace kurvo {
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 int DigitValue(char c) {
     if (IsDigit(c)) return c - '0';

@@ -13,7 +13,9 @@ inline constexpr int kSlotCount = 13;
 // A colour as the settings file and the dialogs hold it: red + 256 * green + 65536 * blue.
 using Colour = int32_t;
 inline constexpr Colour kWhite = 0xFFFFFF;
-inline constexpr Colour RGB(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+inline constexpr Colour RGB(int r, int g, int b) {
+    return r + 256 * g + 65536 * b;
+}
 
 struct PlotState {
     int16_t VersionMajor = 1;

@@ -1,7 +1,7 @@
 #include "output/frmSelectPrinter.h"
 
-#include "widgets/FixedDialog.h"
 #include "core/PlotState.h"
+#include "widgets/FixedDialog.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

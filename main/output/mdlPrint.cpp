@@ -1,9 +1,9 @@
 #include "output/mdlPrint.h"
 
-#include "output/frmSelectPrinter.h"
-#include "widgets/MsgBox.h"
 #include "core/PlotState.h"
+#include "output/frmSelectPrinter.h"
 #include "plot/Surface.h"
+#include "widgets/MsgBox.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "output/mdlSaveAs.h"
 
-#include "widgets/MsgBox.h"
 #include "core/PlotState.h"
 #include "plot/Surface.h"
+#include "widgets/MsgBox.h"
 
 #include <QComboBox>
 #include <QFile>

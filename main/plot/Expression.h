@@ -103,10 +103,6 @@ struct Outcome {
 // Runs a program without a parse error; stack holds at least program.MaxStack values.
 Outcome Run(const Program& program, double x, double* stack);
 
-// The Y of a finite value as reading txtCurY's text back gives it: Round15, but a negative zero
-// is 0, and a value whose text is past the largest double fails with an overflow.
-EvalResult RoundedY(double value);
-
 } // namespace kurvo::expr
 
 namespace kurvo {

@@ -1,4 +1,5 @@
 // Lexer and precedence-climbing parser of the expression language.
+#include "core/Text.h"
 #include "plot/Expression.h"
 
 #include <array>
@@ -32,20 +33,10 @@ struct Token {
     std::string_view Text = {}; // of a name, upper case as the rewriting left it or as typed
 };
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i])) return false;
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
     return true;
 }
 
@@ -124,7 +115,7 @@ class Lexer {
             while (DigitAt(i_))
                 ++i_;
         }
-        if (i_ < s_.size() && Upper(s_[i_]) == 'E') {
+        if (i_ < s_.size() && UpperAscii(s_[i_]) == 'E') {
             size_t k = i_ + 1;
             if (k < s_.size() && (s_[k] == '+' || s_[k] == '-')) ++k;
             if (DigitAt(k)) {

@@ -2,6 +2,7 @@
 // formulas.
 #include "plot/Formula.h"
 
+#include "core/Text.h"
 #include "plot/Expression.h"
 
 #include <charconv>
@@ -9,10 +10,6 @@
 
 namespace kurvo {
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // The four rewriting steps in one pass. Steps 3 and 4 both put "*" between a character and the
 // "(" after it, the one for ")" and the other for a digit; neither insertion makes a new pair
@@ -25,7 +22,7 @@ std::string Rewrite(std::string_view formulaText, std::string_view valueText, bo
         out += '(';
     };
     for (char c : formulaText) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = UpperAscii(c);
         if (c == 'X') {
             open();
             out += valueText;

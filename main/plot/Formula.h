@@ -10,21 +10,14 @@
 // behind it: 2^-3^2 is 2^(-(3^2)). A name the evaluator does not know fails when reached, with
 // error 13 for a call and 500 for a bare name (VBScript's answers under Option Explicit); a
 // known function with the wrong number of arguments fails alike when reached, with error 450.
+#include "plot/Round15.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace kurvo {
-
-// The text form of a value with at most 15 significant digits ("-9.995",
-// "1.63468197311722E-13"), the "%.15G" form with a point whatever the locale and "0" for a
-// negative zero: what the expression sees for X and what txtCurY holds for Y.
-std::string FormatNumber15(double value);
-// The value rounded to 15 significant digits: the double that "%.15g" text reads back as, bit
-// for bit, mostly without going through text. That is FormatNumber15's text too, except that a
-// negative zero keeps its sign here.
-double Round15(double value);
 
 // The four rewriting steps: upper case, X replaced by "(" value ")", ")(" to ")*(", digit "(" to
 // digit "*(".
@@ -36,6 +29,8 @@ struct EvalResult {
     int32_t Error = 0; // the VBScript error number of a failure (5, 6, 11, 13, 28, 450, 10xx)
     double Value = 0;  // Y, already rounded to 15 significant digits
 };
+// Y passes from evaluation to drawing as this number, rounded exactly as its text in txtCurY
+// would read back, so no hidden text box carries it.
 
 // The literal path: evaluates one translated expression text.
 EvalResult EvaluateExpression(std::string_view expression);

@@ -1,8 +1,10 @@
 // The 15-digit text form of a value and the rounding to 15 significant digits that reading it
 // back gives, which every sample goes through twice (for X and for Y).
-#include "plot/Formula.h"
+#include "plot/Round15.h"
 
+#include "core/Text.h"
 #include "plot/Expression.h"
+#include "plot/Formula.h"
 
 #include <array>
 #include <bit>
@@ -37,7 +39,7 @@ std::string FormatNumber15(double value) {
                                       std::chars_format::general, 15);
     std::string text(buffer.data(), result.ptr);
     for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = UpperAscii(c);
     return text;
 }
 

@@ -1,9 +1,9 @@
 #include "settings/frmFormulaProperties.h"
 
 #include "widgets/ChooseColour.h"
+#include "widgets/DesignFont.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/QtColour.h"
-#include "widgets/DesignFont.h"
 
 #include <QApplication>
 #include <QGroupBox>

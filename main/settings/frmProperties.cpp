@@ -2,9 +2,9 @@
 
 #include "core/Numbers.h"
 #include "core/VbError.h"
+#include "widgets/DesignFont.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
-#include "widgets/DesignFont.h"
 
 #include <QLabel>
 #include <QLineEdit>

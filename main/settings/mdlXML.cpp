@@ -1,5 +1,6 @@
 #include "settings/mdlXML.h"
 
+#include "core/Text.h"
 #include "core/VbError.h"
 
 #include <pugixml.hpp>
@@ -49,16 +50,9 @@ std::string TextOf(pugi::xml_node element) {
     return text;
 }
 
-std::string_view TrimXmlSpace(std::string_view s) {
-    constexpr std::string_view kSpace = " \t\r\n";
-    const size_t first = s.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
-
 double StrictValue(pugi::xml_node element, char decimalSeparator) {
     const std::string text = TextOf(element);
-    const auto value = StrictNumber(TrimXmlSpace(text), decimalSeparator);
+    const auto value = StrictNumber(Trim(text, " \t\r\n"), decimalSeparator);
     if (!value) RaiseError(kErrTypeMismatch, kLoadSource);
     return *value;
 }

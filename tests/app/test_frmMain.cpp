@@ -1,10 +1,10 @@
 #include "PixelProbe.h"
 #include "QtTestSupport.h"
 #include "TempFolder.h"
-#include "output/mdlSaveAs.h"
-#include "widgets/MsgBox.h"
-#include "plot/Grid.h"
 #include "app/frmMain.h"
+#include "output/mdlSaveAs.h"
+#include "plot/Grid.h"
+#include "widgets/MsgBox.h"
 
 #include <QAction>
 #include <QApplication>

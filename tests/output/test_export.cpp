@@ -1,11 +1,11 @@
 // Export as BMP: what lands on disk for each answer in the save dialog and the overwrite
 // question, and that a failed export reports itself and never harms a picture already there.
 #include "QtTestSupport.h"
-#include "output/mdlSaveAs.h"
-#include "widgets/MsgBox.h"
-#include "plot/Grid.h"
 #include "core/PlotState.h"
+#include "output/mdlSaveAs.h"
+#include "plot/Grid.h"
 #include "plot/Surface.h"
+#include "widgets/MsgBox.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -2,12 +2,12 @@
 // adds writes each job as a PDF, which is rendered back at screen resolution and compared with
 // the field. Without that queue the tests say so and are skipped.
 #include "QtTestSupport.h"
+#include "core/PlotState.h"
 #include "output/frmSelectPrinter.h"
 #include "output/mdlPrint.h"
-#include "widgets/MsgBox.h"
 #include "plot/Grid.h"
-#include "core/PlotState.h"
 #include "plot/Surface.h"
+#include "widgets/MsgBox.h"
 
 #include <QComboBox>
 #include <QImage>

@@ -1,11 +1,11 @@
 // The printer dialog as the user meets it: its list, what it preselects, how OK, Enter, Esc
 // and the window frame change the choice, and the Print command's path without a choice.
 #include "QtTestSupport.h"
+#include "core/PlotState.h"
 #include "output/frmSelectPrinter.h"
 #include "output/mdlPrint.h"
-#include "widgets/MsgBox.h"
-#include "core/PlotState.h"
 #include "plot/Surface.h"
+#include "widgets/MsgBox.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The Formula Properties dialog, driven with the mouse and the keyboard; the colour dialog is
 // answered through its hook.
 #include "DialogDriver.h"
-#include "widgets/ChooseColour.h"
 #include "settings/frmFormulaProperties.h"
+#include "widgets/ChooseColour.h"
 
 #include <QFrame>
 #include <QGroupBox>

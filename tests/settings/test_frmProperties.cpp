@@ -1,7 +1,7 @@
 // The Draw Field Properties dialog, driven with the mouse and the keyboard.
 #include "DialogDriver.h"
-#include "widgets/MsgBox.h"
 #include "settings/frmProperties.h"
+#include "widgets/MsgBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,0 +1,29 @@
+#pragma once
+// The ASCII character tests and changes that the number readers, the formula rewriting and the
+// protocol readers share. They ignore the locale on purpose: formulas, settings and protocol
+// texts are ASCII by definition, whatever language the desktop speaks.
+#include <string_view>
+
+namespace kurvo {
+
+constexpr bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+constexpr char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The text without the characters of `blanks` at either end.
+constexpr std::string_view Trim(std::string_view text, std::string_view blanks = " ") {
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+} // namespace kurvo
