@@ -15,34 +15,34 @@ namespace {
 
 class EventPrinter : public CDownloadEvents {
   public:
-    bool Ended() const { return m_ended || m_writeFailed; }
-    bool Failed() const { return m_failed; }
+    bool Ended() const { return ended_ || writeFailed_; }
+    bool Failed() const { return failed_; }
     // A body that did not reach stdout whole must not pass for a complete transfer.
-    bool WriteFailed() { return m_writeFailed || std::fflush(stdout) != 0; }
+    bool WriteFailed() { return writeFailed_ || std::fflush(stdout) != 0; }
 
-    void Starting(int32_t FileSize, const std::string&) override {
-        std::fprintf(stderr, "Starting %d\n", FileSize);
+    void Starting(int32_t fileSize, const std::string&) override {
+        std::fprintf(stderr, "Starting %d\n", fileSize);
     }
     void DataArrival(int32_t bytesTotal) override {
         std::fprintf(stderr, "DataArrival %d\n", bytesTotal);
     }
-    void Error(int16_t Number, const std::string& Description) override {
-        std::fprintf(stderr, "Error %d %s\n", Number, Description.c_str());
-        m_ended = m_failed = true;
+    void Error(int16_t number, const std::string& description) override {
+        std::fprintf(stderr, "Error %d %s\n", number, description.c_str());
+        ended_ = failed_ = true;
     }
     void Completed() override {
         std::fputs("Completed\n", stderr);
-        m_ended = true;
+        ended_ = true;
     }
     void DataArrived(const std::string& strData) override {
         if (std::fwrite(strData.data(), 1, strData.size(), stdout) != strData.size())
-            m_writeFailed = true;
+            writeFailed_ = true;
     }
 
   private:
-    bool m_ended = false;
-    bool m_failed = false;
-    bool m_writeFailed = false;
+    bool ended_ = false;
+    bool failed_ = false;
+    bool writeFailed_ = false;
 };
 
 constexpr const char* kUsage = "usage: kurvo-cli fetch URL [--to FILE] [--timeout SECONDS]";
