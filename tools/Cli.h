@@ -14,6 +14,9 @@ int Samples(const Args& args);
 int Render(const Args& args);
 int Config(const Args& args);
 int Fetch(const Args& args);
+int Keygen(const Args& args);
+int Sign(const Args& args);
+int Publish(const Args& args);
 
 // Prints "kurvo-cli: " and the message on stderr and gives 2.
 int Fail(const std::string& message);

@@ -25,6 +25,14 @@ constexpr const char* kUsage = R"(usage: kurvo-cli COMMAND ARGS
   config IN OUT                read IN as start-up does, write OUT as the exit does
   fetch URL [--to FILE] [--timeout SECONDS]
                                one HTTP transfer; events on stderr, the body on stdout
+  keygen SECRET_FILE           a new publisher's key pair: the secret into SECRET_FILE
+                               (mode 0600, never overwritten), the public key line on stdout
+  sign SECRET_FILE VERSION NAME FILE
+                               the signature line of FILE as the entry NAME of VERSION
+  publish SECRET_FILE VERSION PROGRAM_FOLDER OUT_FOLDER [NAME...]
+                               OUT_FOLDER/VERSION/NAME.bin and NAME.sig for each named file
+                               (or every file of PROGRAM_FOLDER but Config.XML), with
+                               newver.asp and an about.asp to edit, for a static web server
 )";
 
 } // namespace
@@ -34,6 +42,7 @@ int main(int argc, char** argv) {
     const std::map<std::string, int (*)(const Args&)> commands = {
         {"translate", Translate}, {"eval", Eval},     {"samples", Samples},
         {"render", Render},       {"config", Config}, {"fetch", Fetch},
+        {"keygen", Keygen},       {"sign", Sign},     {"publish", Publish},
     };
     if (argc < 2 || !commands.count(argv[1])) {
         std::fputs(kUsage, stderr);

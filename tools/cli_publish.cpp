@@ -1,0 +1,119 @@
+// kurvo-cli keygen, sign and publish: the publisher's side of signed updates.
+#include "Cli.h"
+
+#include "update/UpdateSignature.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace kurvo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using update::SecretKey;
+
+update::SecretKey ReadSecretKey(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto key = update::DecodeSecretKey(text.str());
+    if (!in || !key) throw std::runtime_error(path + ": not a secret key file of keygen");
+    return *key;
+}
+
+// A name the update client takes as a file directly in the program folder.
+bool IsEntryName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(), [](unsigned char c) {
+        return c == '/' || c == '\\' || c < 0x20 || c == 0x7F;
+    });
+}
+
+// Every file of a program folder that belongs to a version: not the user's settings, and not
+// the copies of an update that has not been swapped in yet.
+std::vector<std::string> ProgramFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const bool leftover = name.size() >= 2 && name.ends_with("_u");
+        if (entry.is_regular_file() && name != "Config.XML" && !leftover) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+} // namespace
+
+int Keygen(const Args& args) {
+    if (args.size() != 1) return Fail("usage: kurvo-cli keygen SECRET_FILE");
+    const update::KeyPair pair = update::GenerateKeyPair();
+    const std::string secret = update::EncodeBase64(pair.Secret.data(), pair.Secret.size()) + "\n";
+    // O_EXCL: a publisher's key is never overwritten by a second keygen.
+    const int fd = open(args[0].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return Fail(args[0] + ": " + std::strerror(errno));
+    const bool written =
+        write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    if (!written || !synced) {
+        unlink(args[0].c_str());
+        return Fail(args[0] + ": cannot write the key");
+    }
+    std::cout << "KURVO_UPDATE_PUBLIC_KEY="
+              << update::EncodeBase64(pair.Public.data(), pair.Public.size()) << '\n';
+    return 0;
+}
+
+int Sign(const Args& args) {
+    if (args.size() != 4) return Fail("usage: kurvo-cli sign SECRET_FILE VERSION NAME FILE");
+    std::cout << update::SignUpdateFile(ReadSecretKey(args[0]), args[1], args[2], args[3]) << '\n';
+    return 0;
+}
+
+int Publish(const Args& args) {
+    if (args.size() < 4)
+        return Fail("usage: kurvo-cli publish SECRET_FILE VERSION PROGRAM_FOLDER OUT_FOLDER "
+                    "[NAME...]");
+    const SecretKey key = ReadSecretKey(args[0]);
+    const std::string& version = args[1];
+    const fs::path program = args[2];
+    const fs::path out = args[3];
+    if (!IsEntryName(version)) return Fail("not a version text: " + version);
+    std::vector<std::string> names(args.begin() + 4, args.end());
+    if (names.empty()) names = ProgramFiles(program);
+    if (names.empty()) return Fail(program.string() + ": no files to publish");
+    for (const std::string& name : names)
+        if (!IsEntryName(name)) return Fail("not a file name of the program folder: " + name);
+
+    fs::create_directories(out / version);
+    std::string list;
+    for (const std::string& name : names) {
+        const fs::path served = out / version / (name + ".bin");
+        fs::copy_file(program / name, served, fs::copy_options::overwrite_existing);
+        WriteText(out / version / (name + ".sig"),
+                  update::SignUpdateFile(key, version, name, served) + "\n");
+        list += (list.empty() ? "" : "<$>") + name;
+    }
+    WriteText(out / "newver.asp", "|" + version + "|\n");
+    // No message box (a blank first section), a review text to edit, then the file list.
+    WriteText(out / version / "about.asp",
+              " <!>Kurvo " + version + "\r\n\r\nDescribe what is new in this version here." +
+                  "<!>" + list);
+    std::cout << "published " << names.size() << " file(s) of version " << version << " in "
+              << (out / version).string() << '\n';
+    return 0;
+}
+
+} // namespace kurvo::cli
