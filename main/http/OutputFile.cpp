@@ -1,5 +1,6 @@
 #include "http/OutputFile.h"
 
+#include "core/DurableFile.h"
 #include "core/VbError.h"
 
 #include <cerrno>
@@ -74,14 +75,7 @@ void OutputFile::OpenReplacing(const std::string& path) {
 
 void OutputFile::Append(std::string_view bytes) {
     if (m_fd < 0) Throw(52, "Bad file name or number");
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            ThrowErrno(errno);
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
+    if (const int error = WriteAll(m_fd, bytes); error != 0) ThrowErrno(error);
 }
 
 void OutputFile::Close() {

@@ -1,14 +1,11 @@
 // Windows bitmap files: 24-bit, bottom-up, rows padded to four bytes, as every image tool reads.
+#include "core/DurableFile.h"
 #include "core/VbError.h"
 #include "plot/Surface.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kurvo {
 namespace {
@@ -68,32 +65,9 @@ std::string Encode(const Picture& picture) {
 } // namespace
 
 void SavePicture(const Picture& picture, const std::filesystem::path& path) {
-    const std::string bytes = Encode(picture);
-    // Write beside the target and rename over it, so a failed write never destroys a picture.
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::string hidden(".");
-    hidden += path.filename().string();
-    hidden += ".XXXXXX";
-    std::string temp = (folder / hidden).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) Fail(path, errno);
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    size_t written = 0;
-    int error = 0;
-    while (written < bytes.size() && error == 0) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno != EINTR) error = errno;
-        if (n > 0) written += static_cast<size_t>(n);
-    }
-    if (error == 0 && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        unlink(temp.c_str());
+    // Written beside the target and renamed over it, so a failed write never destroys a picture.
+    if (const int error = ReplaceFileDurably(path.string(), Encode(picture)); error != 0)
         Fail(path, error);
-    }
 }
 
 Picture LoadBitmap(const std::filesystem::path& path) {

@@ -83,7 +83,8 @@ class Surface {
 };
 
 // Writes a picture as a 24-bit Windows bitmap, replacing the file only when the whole new file
-// is written. Throws VbError with the system's reason on failure.
+// is written (through a symbolic link, its target; a read-only file is kept). Throws VbError
+// with the system's reason on failure.
 void SavePicture(const Picture& picture, const std::filesystem::path& path);
 // Reads a 24- or 32-bit uncompressed bitmap written by SavePicture or a common image tool.
 Picture LoadBitmap(const std::filesystem::path& path);

@@ -1,17 +1,14 @@
 #include "settings/mdlXML.h"
 
+#include "core/DurableFile.h"
 #include "core/Text.h"
 #include "core/VbError.h"
 
 #include <pugixml.hpp>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sstream>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kurvo {
 namespace {
@@ -59,56 +56,6 @@ double StrictValue(pugi::xml_node element, char decimalSeparator) {
 
 pugi::xml_node FirstElement(const pugi::xml_document& doc, const char* xpath) {
     return doc.select_node(xpath).node();
-}
-
-[[noreturn]] void ThrowFileError(const std::string& path, int error) {
-    throw VbError(kErrPathFileAccess, kSaveSource,
-                  "Path/File access error: " + path + ": " + std::strerror(error));
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// A crash or a full disk half-way must never leave a truncated file under the real name, so the
-// bytes go to a temporary file beside it, reach the disk, and only then take the name over.
-void ReplaceFile(const std::string& path, std::string_view bytes) {
-    std::string tempPath = path + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-    if (fd < 0) ThrowFileError(path, errno);
-
-    struct stat old {};
-    mode_t mode = 0;
-    if (::stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) ok = false, error = errno;
-    if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) ok = false, error = errno;
-    if (!ok) {
-        ::unlink(tempPath.c_str());
-        ThrowFileError(path, error);
-    }
-
-    // The new name must survive a crash too; the file is already in place if this fails.
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
 }
 
 void AppendValue(pugi::xml_node parent, const char* name, const std::string& text) {
@@ -180,7 +127,9 @@ std::string ConfigText(const PlotState& state) {
 }
 
 void SaveConfig(const PlotState& state) {
-    ReplaceFile(state.ConfigPath, ConfigText(state));
+    if (const int error = ReplaceFileDurably(state.ConfigPath, ConfigText(state)); error != 0)
+        throw VbError(kErrPathFileAccess, kSaveSource,
+                      "Path/File access error: " + state.ConfigPath + ": " + std::strerror(error));
 }
 
 } // namespace kurvo

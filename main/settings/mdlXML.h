@@ -16,8 +16,10 @@ void SetConfigPath(PlotState& state);
 // assigned before it stays assigned. Marks and bounds are read in the user's number format.
 void LoadConfig(PlotState& state, char decimalSeparator = UserDecimalSeparator());
 
-// Replaces ConfigPath atomically with the writer's form (ConfigText). On failure (VbError 75)
-// the old file stays whole and no temporary file is left behind.
+// Replaces ConfigPath atomically with the writer's form (ConfigText). A Config.XML that is a
+// symbolic link has its target replaced and stays a link; a read-only Config.XML is kept and
+// the save fails. On failure (VbError 75) the old file stays whole and no temporary file is
+// left behind.
 void SaveConfig(const PlotState& state);
 
 // The exact bytes SaveConfig writes: UTF-8, no declaration, no whitespace between elements.
