@@ -140,6 +140,21 @@ TEST_F(MainWindow, ClosingWritesConfig) {
     EXPECT_NE(xml.find("<MinY>-3</MinY>"), std::string::npos);
 }
 
+// A read-only Config.XML is how a person keeps the settings from changing: the save fails, the
+// file stays as it was, and the exit goes on to close the window.
+TEST_F(MainWindow, ClosingKeepsAReadOnlyConfigAndStillCloses) {
+    const std::string old = ConfigXml("Sin(X)", kBlue, -10, 10, -10, 10);
+    WriteConfig(old);
+    std::filesystem::permissions(folder_ / "Config.XML", std::filesystem::perms::owner_read);
+    auto w = Start();
+    ASSERT_EQ(w->State().FormulaText[0], "Sin(X)");
+    w->State().FormulaText[0] = "Cos(X)";
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(test::ReadFile(folder_ / "Config.XML"), old);
+    EXPECT_EQ(test::FileNames(folder_), std::set<std::string>{"Config.XML"});
+}
+
 TEST_F(MainWindow, BrokenConfigIsNamedInTheStatusLineAndStartUpGoesOn) {
     WriteConfig("<Kurvo><FormulaConfig><Formula>");
     auto w = Start();

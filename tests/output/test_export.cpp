@@ -253,6 +253,14 @@ TEST_F(ExportFailureTest, AReadOnlyFolderIsReportedAndTheOldFileKept) {
     ExpectFailureKeepsOldFile(PathOf("old.bmp"), folder_ / "old.bmp");
 }
 
+// Yes to the overwrite question does not unlock a file its user made read-only.
+TEST_F(ExportFailureTest, AReadOnlyPictureIsReportedAndKept) {
+    WriteBytes(folder_ / "old.bmp", "an older picture");
+    fs::permissions(folder_ / "old.bmp", fs::perms::owner_read);
+    ExpectFailureKeepsOldFile(PathOf("old.bmp"), folder_ / "old.bmp");
+    EXPECT_EQ(fs::status(folder_ / "old.bmp").permissions(), fs::perms::owner_read);
+}
+
 TEST_F(ExportFailureTest, AFullDiskIsReportedAndTheOldFileKept) {
     WriteBytes(folder_ / "old.bmp", "an older picture");
     FileSizeLimit fullDisk;

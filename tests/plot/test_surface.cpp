@@ -140,5 +140,15 @@ TEST_F(BitmapFile, ExistingFileIsReplaced) {
     EXPECT_EQ(LoadBitmap(path).Width, 4);
 }
 
+TEST_F(BitmapFile, ALinkedPictureHasItsTargetReplaced) {
+    std::filesystem::create_directory(folder_ / "pictures");
+    std::ofstream(folder_ / "pictures" / "latest.bmp") << "old";
+    std::filesystem::create_symlink("pictures/latest.bmp", folder_ / "link.bmp");
+    Surface s(4, 4);
+    SavePicture(s.Image(), folder_ / "link.bmp");
+    EXPECT_EQ(std::filesystem::read_symlink(folder_ / "link.bmp"), "pictures/latest.bmp");
+    EXPECT_EQ(LoadBitmap(folder_ / "pictures" / "latest.bmp").Width, 4);
+}
+
 } // namespace
 } // namespace kurvo

@@ -1,6 +1,7 @@
 // Writing Config.XML: the writer's exact form, and a replacement that never leaves a truncated
 // or missing file behind when the write cannot finish.
 #include "TempFolder.h"
+#include "Unprivileged.h"
 #include "core/VbError.h"
 #include "settings/mdlXML.h"
 
@@ -146,6 +147,61 @@ TEST_F(ConfigSaveOnTmpfs, FullDiskKeepsOldFile) {
 TEST_F(ConfigSaveOnTmpfs, ReadOnlyFolderKeepsOldFile) {
     ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     ExpectFailedSaveKeepsOldFile(mountPoint);
+}
+
+TEST_F(ConfigSave, ALinkKeepsPointingAtTheFileItNames) {
+    // The user keeps the settings elsewhere and links them in, relative to the program folder.
+    const std::filesystem::path kept = folder.Path() / "settings" / "kurvo.xml";
+    std::filesystem::create_directory(kept.parent_path());
+    std::filesystem::rename(state.ConfigPath, kept);
+    std::filesystem::create_symlink("settings/kurvo.xml", state.ConfigPath);
+
+    SaveConfig(state);
+    EXPECT_EQ(std::filesystem::read_symlink(state.ConfigPath), "settings/kurvo.xml");
+    EXPECT_EQ(ReadFile(kept), ConfigText(state));
+    EXPECT_EQ(FileNames(folder.Path()), (std::set<std::string>{"Config.XML", "settings"}));
+    EXPECT_EQ(FileNames(kept.parent_path()), std::set<std::string>{"kurvo.xml"});
+}
+
+// A read-only Config.XML is how a person keeps the settings from changing, although the folder
+// would let the save replace it. Root may write any file, so a run as root checks it once more
+// as an ordinary user. Gives 0, or the number of the check that failed (for a forked child).
+int ReadOnlyConfigIsKept(const std::filesystem::path& folderPath) {
+    PlotState s;
+    s.AppFolder = folderPath.string() + "/";
+    SetConfigPath(s);
+    const std::string old = "<Kurvo><old/></Kurvo>";
+    WriteFile(s.ConfigPath, old);
+    if (chmod(s.ConfigPath.c_str(), 0444) != 0) return 1;
+    s.FormulaText[0] = "Sin(X)";
+    try {
+        SaveConfig(s);
+        return 2;
+    } catch (const VbError& e) {
+        if (e.Number != 75 || e.Source != "mdlXML.SaveConfig") return 3;
+        if (e.Description.find(s.ConfigPath) == std::string::npos) return 4;
+    }
+    if (ReadFile(s.ConfigPath) != old) return 5;
+    struct stat st {};
+    if (stat(s.ConfigPath.c_str(), &st) != 0 || (st.st_mode & 07777) != 0444) return 6;
+    if (FileNames(folderPath) != std::set<std::string>{"Config.XML"}) return 7;
+    return 0;
+}
+
+TEST(ConfigSaveProtected, AReadOnlyFileIsKeptAndTheSaveFails) {
+    {
+        TempFolder own;
+        EXPECT_EQ(ReadOnlyConfigIsKept(own.Path()), 0) << "as this process's user";
+    }
+    const auto nobody = test::NobodyAccount();
+    if (!nobody) {
+        if (geteuid() == 0) GTEST_SKIP() << "no user nobody to check it as an ordinary user";
+        return;
+    }
+    TempFolder theirs;
+    ASSERT_EQ(chown(theirs.Path().c_str(), nobody->uid, nobody->gid), 0);
+    EXPECT_EQ(test::RunAs(*nobody, [&] { return ReadOnlyConfigIsKept(theirs.Path()); }), 0)
+        << "as the user nobody";
 }
 
 // Without root a folder without write permission does the same.
