@@ -58,6 +58,21 @@ pugi::xml_node FirstElement(const pugi::xml_document& doc, const char* xpath) {
     return doc.select_node(xpath).node();
 }
 
+// The serialiser writes the other control characters as references, but a carriage return
+// raw, and a reader turns that into a line feed: a text with one would change with every save.
+// Only text content can hold one, since the writer adds no whitespace of its own.
+std::string EscapeCarriageReturns(const std::string& xml) {
+    std::string out;
+    out.reserve(xml.size());
+    for (const char c : xml) {
+        if (c == '\r')
+            out += "&#13;";
+        else
+            out += c;
+    }
+    return out;
+}
+
 void AppendValue(pugi::xml_node parent, const char* name, const std::string& text) {
     pugi::xml_node element = parent.append_child(name);
     if (!text.empty()) element.text().set(text.c_str());
@@ -123,7 +138,7 @@ std::string ConfigText(const PlotState& state) {
 
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out.str();
+    return EscapeCarriageReturns(out.str());
 }
 
 void SaveConfig(const PlotState& state) {

@@ -23,6 +23,8 @@ void LoadConfig(PlotState& state, char decimalSeparator = UserDecimalSeparator()
 void SaveConfig(const PlotState& state);
 
 // The exact bytes SaveConfig writes: UTF-8, no declaration, no whitespace between elements.
+// Control characters in a formula text are written as character references, so LoadConfig
+// gives back every text byte for byte; only a NUL cannot be held, and ends the text written.
 std::string ConfigText(const PlotState& state);
 
 } // namespace kurvo

@@ -79,6 +79,25 @@ TEST_F(ConfigCli, FailedReadIsReportedAndTheRestKeepsTheDefaults) {
     EXPECT_EQ(ReadFile(Out()), ConfigText(expected));
 }
 
+// A character reference for a carriage return, as another writer may have put it: the text
+// keeps it, and rewriting the rewritten file changes nothing.
+TEST_F(ConfigCli, ACarriageReturnSurvivesEveryRewrite) {
+    PlotState stored;
+    stored.FormulaText[0] = "@";
+    std::string text = ConfigText(stored);
+    text.replace(text.find('@'), 1, "X&#13;&#9;&#1;");
+    WriteFile(In(), text);
+    const std::string again = (folder.Path() / "again.xml").string();
+    ASSERT_EQ(Config(In() + " " + Out()).exitCode, 0);
+    ASSERT_EQ(Config(Out() + " " + again).exitCode, 0);
+    EXPECT_EQ(ReadFile(again), ReadFile(Out()));
+
+    PlotState read;
+    read.ConfigPath = again;
+    LoadConfig(read, '.');
+    EXPECT_EQ(read.FormulaText[0], "X\r\t\x01");
+}
+
 TEST_F(ConfigCli, MissingInputWritesTheDefaults) {
     const CliResult run = Config(In() + " " + Out());
     EXPECT_EQ(run.exitCode, 1);

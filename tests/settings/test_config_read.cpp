@@ -131,6 +131,37 @@ TEST_F(ConfigRead, RoundTripKeepsEverySlotAndBound) {
     ExpectSameSettings(state, expected);
 }
 
+// A reader turns a raw carriage return into a line feed, and XML cannot hold most control
+// characters raw at all: each must come back byte for byte, and a second save must write the
+// very same file.
+TEST_F(ConfigRead, ControlCharactersComeBackAndTheFileStaysTheSame) {
+    PlotState saved = Stored();
+    saved.FormulaText = {"X\r",
+                         "\r",
+                         "Sin(X)\r\nCos(X)",
+                         "\r\r\n\n\r",
+                         "\t",
+                         "\tX\t",
+                         "\n",
+                         "1\x01\x02\x07\x08+2",
+                         "\x0B\x0C\x0E\x1B\x1F",
+                         "X\x7F",
+                         "\r<&>\r",
+                         "\x01",
+                         "X"};
+    saved.ConfigPath = state.ConfigPath;
+    SaveConfig(saved);
+    const std::string first = test::ReadFile(state.ConfigPath);
+    LoadConfig(state, '.');
+    for (int i = 0; i < kSlotCount; ++i)
+        EXPECT_EQ(state.FormulaText[i], saved.FormulaText[i]) << "slot " << i;
+
+    SaveConfig(state);
+    EXPECT_EQ(test::ReadFile(state.ConfigPath), first);
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(first.c_str())) << "the file is well-formed";
+}
+
 TEST_F(ConfigRead, OtherFormsOfTheSameTreeReadAlike) {
     const std::string own = ConfigText(Stored());
     pugi::xml_document doc;
