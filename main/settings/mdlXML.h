@@ -24,7 +24,9 @@ void SaveConfig(const PlotState& state);
 
 // The exact bytes SaveConfig writes: UTF-8, no declaration, no whitespace between elements.
 // Control characters in a formula text are written as character references, so LoadConfig
-// gives back every text byte for byte; only a NUL cannot be held, and ends the text written.
+// gives back every text byte for byte (those XML 1.0 does not allow, U+0001 to U+001F but tab,
+// line feed and carriage return, in the XML 1.1 form, which our reader takes but a strict
+// XML 1.0 reader refuses); only a NUL cannot be held, and ends the text written.
 std::string ConfigText(const PlotState& state);
 
 } // namespace kurvo
