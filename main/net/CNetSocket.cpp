@@ -24,12 +24,19 @@ bool IsGiven(const Variant& v) {
     return v.index() != 0;
 }
 
-bool IsLoopback(uint32_t address) {
-    return (ntohl(address) >> 24) == 127;
-}
-bool IsLoopback(const std::string& dotted) {
-    const std::optional<uint32_t> address = NumericAddress(dotted);
-    return address && IsLoopback(*address);
+// A socket bound without an address takes every local address; the system then picks the
+// source address for each route, so a host name that maps to loopback (Debian's 127.0.1.1) or
+// does not resolve at all costs nothing.
+constexpr const char* kAnyAddress = "0.0.0.0";
+
+// The local address of a socket as the system reports it; nothing while it is not bound.
+std::optional<sockaddr_in> BoundAddress(int handle) {
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    if (handle == -1 || getsockname(handle, reinterpret_cast<sockaddr*>(&local), &len) != 0 ||
+        local.sin_port == 0)
+        return std::nullopt;
+    return local;
 }
 
 } // namespace
@@ -130,6 +137,7 @@ std::string CNetSocket::LocalHostName() const {
 
 std::string CNetSocket::LocalIP() const {
     if (m_state == StateOpen || m_state == StateListening) return m_localAddress;
+    if (const auto local = BoundAddress(m_handle)) return DottedText(local->sin_addr.s_addr);
     const ResolvedAddress local = ResolveAddress(LocalHostName());
     if (local.Error != 0)
         throw VbError(local.Error, "CNetSocket.GetLocalIP", ErrorText(local.Error));
@@ -224,12 +232,7 @@ void CNetSocket::LookupCompleted(int32_t request, int32_t error) {
 
 void CNetSocket::ConnectToIP(uint32_t address, int32_t error) {
     if (error != 0) return RaiseError(error, "CNetSocket.ConnectToIP");
-    // The socket goes out from the local host's address. Where the host name maps to a
-    // loopback address (Debian's 127.0.1.1), no other host could be reached from there, so
-    // the system picks the source address instead.
-    Variant localIP;
-    if (IsLoopback(LocalIP()) && !IsLoopback(address)) localIP = std::string("0.0.0.0");
-    if (!BindInternal({}, localIP)) return;
+    if (!BindInternal({}, {})) return;
     const sockaddr_in record = MakeAddressRecord(address, m_remotePort);
     m_state = StateConnecting;
     if (connect(m_handle, reinterpret_cast<const sockaddr*>(&record), sizeof record) == 0 ||
@@ -248,7 +251,7 @@ bool CNetSocket::BindInternal(const Variant& localPort, const Variant& localIP) 
     const char* source = "CNetSocket.BindInternal";
     const int32_t port = IsGiven(localPort) ? CheckedPort(localPort, source, 0) : m_localPort;
     std::string text = IsGiven(localIP) ? VariantText(localIP) : "";
-    if (text.empty()) text = LocalIP();
+    if (text.empty()) text = kAnyAddress;
     const ResolvedAddress local = ResolveAddress(text);
     if (local.Error != 0) throw VbError(kErrBadArgument, source, kTextInvalidArgument);
     if (!SocketExists()) return false;

@@ -101,6 +101,8 @@ class CNetSocket : public std::enable_shared_from_this<CNetSocket> {
     void SetLocalPort(int32_t lngPort); // only in state 0; outside 0..65535 throws 40014
     SocketState State() const { return m_state; }
     std::string LocalHostName() const;
+    // Bound or listening: the address given to Bind ("0.0.0.0" for none). Any other socket the
+    // system has bound (a connection): the address it uses. Else the host name's address.
     std::string LocalIP() const;
     int32_t BytesReceived() const; // TCP: bytes buffered; UDP: bytes of the waiting datagram
     int32_t SocketHandle() const { return m_handle; }

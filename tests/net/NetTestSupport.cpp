@@ -211,6 +211,17 @@ void RawWrite(int fd, const std::string& bytes) {
     }
 }
 
+void RawSendTo(int fd, const std::string& address, int port, const std::string& bytes) {
+    sockaddr_in to = Loopback(port);
+    inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+std::string ReachableIP(const CNetSocket& socket) {
+    const std::string local = socket.LocalIP();
+    return local == "0.0.0.0" ? "127.0.0.1" : local;
+}
+
 int FreePort() {
     int port = 0;
     close(BoundSocket(SOCK_STREAM, port));

@@ -64,7 +64,12 @@ std::string RawReadAll(int fd, size_t atLeast, int timeoutMs = 5000);
 // True when the other side closes the connection within timeoutMs, with no byte before it.
 bool RawSeesClose(int fd, int timeoutMs = 2000);
 void RawWrite(int fd, const std::string& bytes);
+// Sends one datagram from fd to address:port.
+void RawSendTo(int fd, const std::string& address, int port, const std::string& bytes);
 int FreePort(); // a port nobody listens on
+// The address a peer on this machine reaches a bound socket at: the one it reports, or
+// 127.0.0.1 for a socket bound to every address.
+std::string ReachableIP(const CNetSocket& socket);
 // A host name that does not resolve; the resolver refuses it (an empty label) without asking
 // any name server.
 inline constexpr const char* kNoSuchHost = "nohost..invalid";

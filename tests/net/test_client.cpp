@@ -202,20 +202,42 @@ TEST(NetClient, CloseSckRaisesNothingKeepsTheTargetAndAllowsConnectAgain) {
     EXPECT_EQ(r.Log, (std::vector<std::string>{"Connect", "Connect"}));
 }
 
-TEST(NetClient, LocalHostNameAndLocalIP) {
+TEST(NetClient, LocalIPOfAnUnboundSocketIsTheHostNamesAddress) {
     char name[256] = {};
     gethostname(name, sizeof name - 1);
     auto s = CNetSocket::Create();
     EXPECT_EQ(s->LocalHostName(), name);
+    // Some machines map the host name to an address, some do not resolve it at all.
     addrinfo hints{};
     hints.ai_family = AF_INET;
     addrinfo* result = nullptr;
-    ASSERT_EQ(getaddrinfo(name, nullptr, &hints, &result), 0);
+    if (getaddrinfo(name, nullptr, &hints, &result) != 0) {
+        const VbError e = Raised([&] { s->LocalIP(); });
+        EXPECT_EQ(e.Number, 11001);
+        EXPECT_EQ(e.Source, "CNetSocket.GetLocalIP");
+        return;
+    }
     char dotted[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr, dotted,
               sizeof dotted);
     freeaddrinfo(result);
     EXPECT_EQ(s->LocalIP(), dotted);
+}
+
+TEST(NetClient, AConnectionGoesOutFromTheAddressTheSystemChoosesAndLocalIPTellsIt) {
+    RawServer server;
+    Recorder r;
+    r.Socket->Connect("127.0.0.1", server.Port);
+    ASSERT_TRUE(Pump([&] { return r.Saw("Connect"); }));
+    const int peer = RawAccept(server.Listener);
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getpeername(peer, reinterpret_cast<sockaddr*>(&a), &len);
+    char dotted[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &a.sin_addr, dotted, sizeof dotted);
+    EXPECT_STREQ(dotted, "127.0.0.1") << "the source address of the route to 127.0.0.1";
+    EXPECT_EQ(r.Socket->LocalIP(), dotted);
+    close(peer);
 }
 
 TEST(NetClient, ReleasingInsideAnEventEndsTheObjectAfterTheHandler) {

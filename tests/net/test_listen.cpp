@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,12 +40,20 @@ TEST(NetListen, BindThenListenOnTheGivenAddressAndAChosenPort) {
     EXPECT_GT(l.Port(), 0);
     EXPECT_EQ(l.R.Socket->LocalIP(), "127.0.0.1");
     EXPECT_EQ(Raised([&] { l.R.Socket->Listen(); }).Source, "CNetSocket.Listen");
+}
 
-    auto fresh = CNetSocket::Create();
-    fresh->Listen();
-    EXPECT_EQ(fresh->State(), StateListening);
-    EXPECT_GT(fresh->LocalPort(), 0);
-    EXPECT_EQ(fresh->LocalIP(), CNetSocket::Create()->LocalIP()) << "the local host's address";
+TEST(NetListen, ListenWithoutBindTakesEveryAddressAndAChosenPort) {
+    Recorder fresh;
+    fresh.Socket->Listen();
+    EXPECT_EQ(fresh.Socket->State(), StateListening);
+    EXPECT_GT(fresh.Socket->LocalPort(), 0);
+    EXPECT_EQ(fresh.Socket->LocalIP(), "0.0.0.0");
+    Recorder accepted;
+    fresh.OnRequest = [&](int32_t requestID) { accepted.Socket->Accept(requestID); };
+    const int client = RawConnect(fresh.Socket->LocalPort());
+    ASSERT_TRUE(Pump([&] { return accepted.Socket->State() == StateConnected; }));
+    EXPECT_EQ(accepted.Socket->LocalIP(), "127.0.0.1") << "the address the connection uses";
+    close(client);
 }
 
 TEST(NetListen, AnAcceptedConnectionCarriesDataBothWays) {
@@ -246,9 +255,7 @@ TEST(NetListen, DatagramsToAndFromALocalSocket) {
         sender = u.Socket->RemoteHostIP() + ":" + std::to_string(u.Socket->RemotePort()) + "/" +
                  u.Socket->RemoteHost();
     };
-    const sockaddr_in to{
-        AF_INET, htons(static_cast<uint16_t>(u.Socket->LocalPort())), {htonl(INADDR_LOOPBACK)}, {}};
-    sendto(peer, "ping", 4, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    RawSendTo(peer, ReachableIP(*u.Socket), u.Socket->LocalPort(), "ping");
     ASSERT_TRUE(Pump([&] { return !u.Log.empty(); }));
     EXPECT_EQ(u.Log, std::vector<std::string>{"DataArrival 4"});
     EXPECT_EQ(u.Received, "ping");
@@ -277,12 +284,10 @@ TEST(NetListen, ADataArrivalHandlerThatFailsDoesNotStopTheDatagrams) {
     u.Socket->SetProtocol(ProtocolUdp);
     u.Socket->Bind(0, "127.0.0.1");
     u.OnData = [](int32_t) { throw VbError(5, "Handler", "raised by a handler"); };
-    const sockaddr_in to{
-        AF_INET, htons(static_cast<uint16_t>(u.Socket->LocalPort())), {htonl(INADDR_LOOPBACK)}, {}};
-    sendto(peer, "one", 3, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    RawSendTo(peer, ReachableIP(*u.Socket), u.Socket->LocalPort(), "one");
     ASSERT_TRUE(Pump([&] { return u.Socket->LastInternalError().has_value(); }));
     u.OnData = nullptr;
-    sendto(peer, "second", 6, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    RawSendTo(peer, ReachableIP(*u.Socket), u.Socket->LocalPort(), "second");
     EXPECT_TRUE(Pump([&] { return u.Received == "second"; }, 2000));
     EXPECT_EQ(u.Log, std::vector<std::string>({"DataArrival 3", "DataArrival 6"}));
     close(peer);
@@ -307,18 +312,19 @@ TEST(NetListen, ADatagramReadWithLengthZeroIsLost) {
         }
         EXPECT_EQ(data, Variant(std::string()));
     };
+    EXPECT_EQ(u.Socket->LocalIP(), "0.0.0.0");
     u.Socket->SendData("hi");
-    const std::string got = RawReadAll(peer, 2);
-    EXPECT_EQ(got, "hi");
+    char buffer[8];
     sockaddr_in from{};
     socklen_t len = sizeof from;
-    char buffer[8];
-    ASSERT_EQ(recvfrom(peer, buffer, sizeof buffer, MSG_DONTWAIT,
-                       reinterpret_cast<sockaddr*>(&from), &len),
-              -1);
-    const sockaddr_in to{
-        AF_INET, htons(static_cast<uint16_t>(u.Socket->LocalPort())), {htonl(INADDR_LOOPBACK)}, {}};
-    sendto(peer, "lost", 4, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    pollfd p{peer, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    ASSERT_EQ(recvfrom(peer, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len),
+              2);
+    EXPECT_EQ(std::string(buffer, 2), "hi");
+    EXPECT_EQ(from.sin_addr.s_addr, htonl(INADDR_LOOPBACK)) << "the system chose the source";
+    EXPECT_EQ(ntohs(from.sin_port), u.Socket->LocalPort());
+    RawSendTo(peer, ReachableIP(*u.Socket), u.Socket->LocalPort(), "lost");
     ASSERT_TRUE(Pump([&] { return raised != 0; }));
     EXPECT_EQ(raised, 10040);
     EXPECT_EQ(u.Socket->BytesReceived(), 0);
