@@ -6,7 +6,7 @@
 namespace kurvo {
 namespace {
 
-constexpr std::array<std::pair<int32_t, std::string_view>, 19> kTexts{{
+constexpr std::array<std::pair<int32_t, std::string_view>, 22> kTexts{{
     {kErrInvalidCall, "Invalid procedure call or argument"},
     {kErrOverflow, "Overflow"},
     {kErrOutOfMemory, "Out of memory"},
@@ -16,8 +16,11 @@ constexpr std::array<std::pair<int32_t, std::string_view>, 19> kTexts{{
     {kErrInternal, "Internal error"},
     {kErrBadFileName, "Bad file name or number"},
     {kErrFileNotFound, "File not found"},
+    {kErrDeviceIO, "Device I/O error"},
+    {kErrDiskFull, "Disk full"},
     {kErrPermissionDenied, "Permission denied"},
     {kErrPathFileAccess, "Path/File access error"},
+    {kErrPathNotFound, "Path not found"},
     {kErrObjectNotSet, "Object variable or With block variable not set"},
     {kErrWrongArguments, "Wrong number of arguments or invalid property assignment"},
     {kErrInvalidPicture, "Invalid picture"},

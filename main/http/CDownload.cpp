@@ -16,12 +16,12 @@ constexpr const char* kSource = "CDownload";
 int16_t EventNumber(int32_t number) {
     if (number < std::numeric_limits<int16_t>::min() ||
         number > std::numeric_limits<int16_t>::max())
-        return CDownload::kErrNumberTooWide;
+        return kErrNumberTooWide;
     return static_cast<int16_t>(number);
 }
 
 [[noreturn]] void ThrowInvalidUrl() {
-    throw VbError(CDownload::kErrInvalidUrl, kSource, "The URL is invalid.");
+    throw VbError(kErrInvalidUrl, kSource, "The URL is invalid.");
 }
 
 } // namespace
@@ -35,7 +35,7 @@ template <typename Step> void CDownload::Guarded(Step&& step) {
     } catch (const VbError& e) {
         if (transfer.Current()) Fail(e.Number, e.Description);
     } catch (const std::bad_alloc&) {
-        if (transfer.Current()) Fail(kErrOutOfMemory, "Out of memory");
+        if (transfer.Current()) Fail(kErrOutOfMemory, kTextOutOfMemory);
     } catch (const std::exception& e) {
         // Anything else, an owner's handler included, would vanish in the socket's event
         // handling and leave the transfer running without an end.

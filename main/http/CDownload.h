@@ -21,7 +21,7 @@ namespace kurvo {
 // The events of a downloader, in declaration order. Every handler has an empty default body.
 // Handlers may call any method of the object, Cancel and Download included, and may run a
 // nested event pass. A handler that throws ends the transfer it runs in with the Error event
-// (the number of a VbError, else 51 with the exception's text).
+// (the number of a VbError, else kErrInternal with the exception's text).
 class CDownloadEvents {
   public:
     virtual ~CDownloadEvents() = default;
@@ -78,13 +78,6 @@ class CDownload : private CNetSocketEvents {
     // Ends the current transfer at once without an event.
     void Cancel() { ResetDownload(); }
 
-    // The numbers of the failures the downloader finds itself (the Windows HTTP client's
-    // numbers for the same conditions), and the one that stands for a failure whose own number
-    // does not fit the 16-bit Number of the Error event.
-    static constexpr int16_t kErrInvalidUrl = 12005;
-    static constexpr int16_t kErrTooManyRedirects = 12156;
-    static constexpr int16_t kErrHeaderTooLong = 12183;
-    static constexpr int16_t kErrNumberTooWide = 5;
     static constexpr int kMaxRedirects = 20;
     static constexpr size_t kHeaderLimit = 64 * 1024;
 

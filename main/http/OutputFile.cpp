@@ -22,22 +22,22 @@ constexpr const char* kSource = "CDownload";
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        Throw(76, "Path not found");
+        Throw(kErrPathNotFound, "Path not found");
     case EACCES:
     case EPERM:
     case EROFS:
     case ETXTBSY:
     case EWOULDBLOCK:
-        Throw(70, "Permission denied");
+        Throw(kErrPermissionDenied, "Permission denied");
     case ENOSPC:
     case EDQUOT:
-        Throw(61, "Disk full");
+        Throw(kErrDiskFull, "Disk full");
     case EIO:
-        Throw(57, "Device I/O error");
+        Throw(kErrDeviceIO, "Device I/O error");
     case ENOMEM:
         Throw(kErrOutOfMemory, "Out of memory");
     default:
-        Throw(75, "Path/File access error");
+        Throw(kErrPathFileAccess, "Path/File access error");
     }
 }
 
@@ -46,14 +46,14 @@ void ThrowIfLocked(const std::string& path) {
     if (fd < 0) return;
     const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
-    if (locked) Throw(70, "Permission denied");
+    if (locked) Throw(kErrPermissionDenied, "Permission denied");
 }
 
 } // namespace
 
 void OutputFile::OpenReplacing(const std::string& path) {
     Close();
-    if (path.empty()) Throw(52, "Bad file name or number");
+    if (path.empty()) Throw(kErrBadFileName, "Bad file name or number");
     struct stat existing {};
     if (lstat(path.c_str(), &existing) == 0) {
         // Deleting would not stop a writer that holds the file: its bytes would go into a file
@@ -74,7 +74,7 @@ void OutputFile::OpenReplacing(const std::string& path) {
 }
 
 void OutputFile::Append(std::string_view bytes) {
-    if (m_fd < 0) Throw(52, "Bad file name or number");
+    if (m_fd < 0) Throw(kErrBadFileName, "Bad file name or number");
     if (const int error = WriteAll(m_fd, bytes); error != 0) ThrowErrno(error);
 }
 

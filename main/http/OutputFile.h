@@ -1,8 +1,9 @@
 #pragma once
 // The file that receives a downloaded body: created new (an existing file, read-only or not,
-// is deleted first, unless another opener holds it locked: 70), open for reading and writing
-// bytes, and locked against every other opener that asks for a lock while it is open. Failures
-// throw kurvo::VbError with the language runtime's file error numbers (52, 53, 57, 61, 70, 75, 76).
+// is deleted first, unless another opener holds it locked: Permission denied), open for reading
+// and writing bytes, and locked against every other opener that asks for a lock while it is
+// open. Failures
+// throw kurvo::VbError with the language runtime's file error numbers (core/VbError.h).
 #include <string>
 #include <string_view>
 

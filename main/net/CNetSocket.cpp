@@ -2,7 +2,6 @@
 #include "net/CNetSocket.h"
 #include "net/NetLoop.h"
 #include "net/SocketAddress.h"
-#include "net/WinsockErrors.h"
 #include "net/modNetSocket.h"
 
 #include "core/Numbers.h"
@@ -85,11 +84,11 @@ int32_t CNetSocket::WndProc(int32_t, int32_t uMsg, int32_t wParam, int32_t lPara
     } catch (const VbError& e) {
         RecordInternal(e);
     } catch (const std::bad_alloc&) {
-        RecordInternal(VbError(kErrOutOfMemory, "CNetSocket.WndProc", "Out of memory"));
+        RecordInternal(VbError(kErrOutOfMemory, "CNetSocket.WndProc", kTextOutOfMemory));
     } catch (const std::exception& e) {
-        RecordInternal(VbError(51, "CNetSocket.WndProc", e.what()));
+        RecordInternal(VbError(kErrInternal, "CNetSocket.WndProc", e.what()));
     } catch (...) {
-        RecordInternal(VbError(51, "CNetSocket.WndProc", "Internal error"));
+        RecordInternal(VbError(kErrInternal, "CNetSocket.WndProc", "Internal error"));
     }
     return 0;
 }
@@ -225,7 +224,7 @@ void CNetSocket::LookupCompleted(int32_t request, int32_t error) {
     if (m_state != StateResolvingHost) return;
     std::erase(m_pendingLookups, request);
     const std::optional<uint32_t> address = LookupAddress(request);
-    if (error != 0 || !address) return ConnectToIP(0, error != 0 ? error : 11004);
+    if (error != 0 || !address) return ConnectToIP(0, error != 0 ? error : WSANO_DATA);
     m_state = StateHostResolved;
     ConnectToIP(*address, 0);
 }

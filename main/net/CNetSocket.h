@@ -12,6 +12,7 @@
 // (Number, Source "CNetSocket.<name>", Description). Asynchronous failures become the Error
 // event. Failures raised while a notification is handled, where no caller waits, are kept in
 // LastInternalError() and never escape into the event loop.
+#include "net/NetErrors.h"
 #include "net/NetVariant.h"
 
 #include "core/VbError.h"
@@ -37,13 +38,6 @@ enum SocketState : int32_t {
 };
 
 enum SocketProtocol : int32_t { ProtocolTcp = 0, ProtocolUdp = 1 };
-
-// The object's own error numbers; every other number is a Windows Sockets number whose text is
-// modNetSocket::ErrorText.
-inline constexpr int32_t kErrWrongState = 40006;  // "Wrong protocol or connection state ..."
-inline constexpr int32_t kErrBadArgument = 40014; // out of range, or "Invalid argument"
-inline constexpr int32_t kErrUnsupportedKind = 40018;
-inline constexpr int32_t kErrInvalidOperation = 40020;
 
 // The events of a socket object. Every handler has an empty default body, so a listener
 // overrides only what it needs. Handlers run on the UI thread, one at a time, and may call any
@@ -91,14 +85,15 @@ class CNetSocket : public std::enable_shared_from_this<CNetSocket> {
     // the event code in its low word and the error number in its high word. Returns 0.
     int32_t WndProc(int32_t hwnd, int32_t uMsg, int32_t wParam, int32_t lParam);
 
-    // Properties. A refused set throws 40020, source "CNetSocket.<property>".
+    // Properties. A refused set throws kErrInvalidOperation, source "CNetSocket.<property>".
     int32_t RemotePort() const { return m_remotePort; }
-    void SetRemotePort(int32_t lngPort); // TCP only in state 0; outside 0..65535 throws 40014
+    void
+    SetRemotePort(int32_t lngPort); // TCP only in state 0; outside 0..65535 throws kErrBadArgument
     const std::string& RemoteHost() const { return m_remoteHost; }
     void SetRemoteHost(const std::string& strHost); // TCP only in state 0
     const std::string& RemoteHostIP() const { return m_remoteAddress; }
     int32_t LocalPort() const { return m_boundPort != 0 ? m_boundPort : m_localPort; }
-    void SetLocalPort(int32_t lngPort); // only in state 0; outside 0..65535 throws 40014
+    void SetLocalPort(int32_t lngPort); // only in state 0; outside 0..65535 throws kErrBadArgument
     SocketState State() const { return m_state; }
     std::string LocalHostName() const;
     // Bound or listening: the address given to Bind ("0.0.0.0" for none). Any other socket the

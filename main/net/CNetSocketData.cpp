@@ -1,7 +1,6 @@
 // CNetSocket: the send and receive buffers and the typed values that pass through them.
 #include "net/CNetSocket.h"
 #include "net/NetLoop.h"
-#include "net/WinsockErrors.h"
 #include "net/modNetSocket.h"
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 #include "net/CNetSocket.h"
 #include "net/NetLoop.h"
 #include "net/SocketAddress.h"
-#include "net/WinsockErrors.h"
 #include "net/modNetSocket.h"
 
 #include <cerrno>
@@ -14,6 +13,10 @@
 namespace kurvo {
 
 using namespace modNetSocket;
+
+namespace {
+constexpr int kListenBacklog = 5;
+}
 
 void CNetSocket::Bind(const Variant& localPort, const Variant& localIP) {
     auto keep = shared_from_this();
@@ -27,7 +30,7 @@ void CNetSocket::Listen() {
     if (m_state != StateClosed && m_state != StateOpen)
         throw VbError(kErrInvalidOperation, "CNetSocket.Listen", kTextInvalidOperation);
     if (!SocketExists() || !BindInternal({}, {})) return;
-    if (listen(m_handle, 5) != 0) {
+    if (listen(m_handle, kListenBacklog) != 0) {
         const int32_t error = LastSocketError();
         throw VbError(error, "CNetSocket.Listen", ErrorText(error));
     }

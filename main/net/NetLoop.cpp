@@ -1,5 +1,5 @@
 #include "net/NetLoop.h"
-#include "net/WinsockErrors.h"
+#include "net/NetErrors.h"
 #include "net/modNetSocket.h"
 
 #include <cerrno>
@@ -123,7 +123,7 @@ void OnLookup(uv_getaddrinfo_t* request, int status, addrinfo* result) {
         g_runningLookups.erase(lookup->Id);
         int32_t error = status == 0 ? 0 : WinsockErrorFromLookup(status);
         if (error == 0) {
-            error = 11004;
+            error = WSANO_DATA;
             for (const addrinfo* a = result; a; a = a->ai_next) {
                 if (a->ai_family != AF_INET) continue;
                 g_lookupAddresses[lookup->Id] =

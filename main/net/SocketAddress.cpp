@@ -1,5 +1,5 @@
 #include "net/SocketAddress.h"
-#include "net/WinsockErrors.h"
+#include "net/NetErrors.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

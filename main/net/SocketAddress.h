@@ -18,8 +18,8 @@ struct ResolvedAddress {
     std::string Dotted;
     int32_t Error = 0; // a Windows Sockets number; 0 = resolved
 };
-// "" gives 10047; a numeric address gives itself and its own text; anything else is looked
-// up blocking and gives its first IPv4 address.
+// "" gives WSAEAFNOSUPPORT; a numeric address gives itself and its own text; anything else is
+// looked up blocking and gives its first IPv4 address.
 ResolvedAddress ResolveAddress(const std::string& text);
 
 // The sockaddr_in of an address and a port 0..65535 in host order.

@@ -1,7 +1,7 @@
 #include "net/modNetSocket.h"
 #include "net/CNetSocket.h"
+#include "net/NetErrors.h"
 #include "net/NetLoop.h"
-#include "net/WinsockErrors.h"
 
 #include "core/VbError.h"
 
@@ -86,7 +86,7 @@ int32_t InitiateProcesses() {
     g_libraryStarted = true;
     // Starting means having the process-wide loop; its backend fd is the proof.
     if (netloop::BackendFd() < 0)
-        throw VbError(10091, "modNetSocket.InitiateProcesses", ErrorText(10091));
+        throw VbError(WSASYSNOTREADY, "modNetSocket.InitiateProcesses", ErrorText(WSASYSNOTREADY));
     return 0;
 }
 

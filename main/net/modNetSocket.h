@@ -64,8 +64,6 @@ bool IsAcceptPending(int32_t handle);
 std::shared_ptr<CNetSocket> GetAcceptHolder(int32_t handle);
 void UnregisterAcceptHolder(int32_t handle);
 
-// The text of a Windows Sockets error number; "Unknown error." for any other number.
-std::string ErrorText(int32_t number);
 int32_t DestroyWinsockMessageWindow();
 
 inline uint16_t HiWord(int32_t value) {

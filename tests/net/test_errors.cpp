@@ -1,5 +1,6 @@
-// Platform error conditions become the Windows Sockets numbers callers compare.
-#include "net/WinsockErrors.h"
+// Platform error conditions become the Windows Sockets numbers callers compare, and those
+// numbers have their texts.
+#include "net/NetErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -27,4 +28,18 @@ TEST(NetErrors, LookupFailuresMapOntoHostErrors) {
     };
     for (const auto& [status, number] : cases)
         EXPECT_EQ(WinsockErrorFromLookup(status), number) << status;
+}
+
+TEST(NetErrors, ErrorTextNamesWindowsSocketsNumbersOnly) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {10004, "Interrupted function call."},
+        {10061, "Connection refused."},
+        {11001, "Host not found."},
+        {11004, "Valid name, no data record of requested type."},
+        {0, "Unknown error."},
+        {10059, "Unknown error."},
+        {40006, "Unknown error."},
+    };
+    for (const auto& [number, text] : cases)
+        EXPECT_EQ(modNetSocket::ErrorText(number), text) << number;
 }
