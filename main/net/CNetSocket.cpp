@@ -73,7 +73,7 @@ CNetSocket::~CNetSocket() {
     FinalizeProcesses();
 }
 
-int32_t CNetSocket::WndProc(int32_t, int32_t uMsg, int32_t wParam, int32_t lParam) {
+void CNetSocket::WndProc(int32_t uMsg, int32_t wParam, int32_t lParam) {
     auto keep = shared_from_this();
     // No caller waits here: a failure is kept for inspection and goes no further.
     try {
@@ -90,7 +90,6 @@ int32_t CNetSocket::WndProc(int32_t, int32_t uMsg, int32_t wParam, int32_t lPara
     } catch (...) {
         RecordInternal(VbError(kErrInternal, "CNetSocket.WndProc", "Internal error"));
     }
-    return 0;
 }
 
 void CNetSocket::RecordInternal(const VbError& error) {

@@ -81,9 +81,9 @@ class CNetSocket : public std::enable_shared_from_this<CNetSocket> {
     // Non-owning; nullptr stops the events. The listener must outlive the object or be unset.
     void SetEvents(CNetSocketEvents* events) { m_events = events; }
 
-    // The registry's entry point: uMsg 2048 look-up finished, 2049 socket event; lParam holds
-    // the event code in its low word and the error number in its high word. Returns 0.
-    int32_t WndProc(int32_t hwnd, int32_t uMsg, int32_t wParam, int32_t lParam);
+    // The registry's entry point: uMsg kMsgLookupDone or kMsgSocketEvent; lParam holds the
+    // event code in its low word and the error number in its high word.
+    void WndProc(int32_t uMsg, int32_t wParam, int32_t lParam);
 
     // Properties. A refused set throws kErrInvalidOperation, source "CNetSocket.<property>".
     int32_t RemotePort() const { return m_remotePort; }

@@ -1,4 +1,5 @@
 #include "net/NetQtDriver.h"
+#include "net/NetLoop.h"
 #include "net/modNetSocket.h"
 
 #include <QCoreApplication>
@@ -14,27 +15,27 @@ const QEvent::Type kDeliverEvent = static_cast<QEvent::Type>(QEvent::registerEve
 
 NetQtDriver::NetQtDriver(QObject* parent)
     : QObject(parent),
-      m_notifier(new QSocketNotifier(modNetSocket::BackendFd(), QSocketNotifier::Read, this)),
+      m_notifier(new QSocketNotifier(netloop::BackendFd(), QSocketNotifier::Read, this)),
       m_timer(new QTimer(this)) {
     m_timer->setSingleShot(true);
     connect(m_notifier, &QSocketNotifier::activated, this, &NetQtDriver::Collect);
     connect(m_timer, &QTimer::timeout, this, &NetQtDriver::Collect);
-    modNetSocket::SetCollectDueHook([this] { m_timer->start(0); });
+    netloop::SetCollectDueHook([this] { m_timer->start(0); });
     Collect();
 }
 
 NetQtDriver::~NetQtDriver() {
-    modNetSocket::SetCollectDueHook(nullptr);
+    netloop::SetCollectDueHook(nullptr);
 }
 
 void NetQtDriver::Collect() {
-    modNetSocket::CollectReady();
-    if (const int wait = modNetSocket::BackendTimeout(); wait >= 0) m_timer->start(wait);
+    netloop::Collect();
+    if (const int wait = netloop::BackendTimeout(); wait >= 0) m_timer->start(wait);
     ScheduleDelivery();
 }
 
 void NetQtDriver::ScheduleDelivery() {
-    if (m_deliveryPosted || !modNetSocket::HasPendingNotifications()) return;
+    if (m_deliveryPosted || !netloop::HasPending()) return;
     m_deliveryPosted = true;
     QCoreApplication::postEvent(this, new QEvent(kDeliverEvent));
 }
@@ -44,8 +45,8 @@ bool NetQtDriver::event(QEvent* e) {
     m_deliveryPosted = false;
     // The next delivery is posted before this one runs, so a nested event loop inside the
     // handler delivers it, in order.
-    modNetSocket::CollectReady();
-    const bool more = modNetSocket::HasPendingNotifications();
+    netloop::Collect();
+    const bool more = netloop::HasPending();
     if (more) {
         m_deliveryPosted = true;
         QCoreApplication::postEvent(this, new QEvent(kDeliverEvent));

@@ -5,142 +5,87 @@
 
 #include "core/VbError.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
-#include <optional>
-#include <vector>
+#include <poll.h>
 
 namespace kurvo::modNetSocket {
 
 namespace {
 
-// The dispatcher's view: parallel 1-based slots (stored 0-based) with -1 marking a free slot.
-struct DispatchTable {
-    std::vector<int32_t> Handles;
-    std::vector<CNetSocket*> Owners;
-
-    void Add(int32_t handle, CNetSocket* owner) {
-        for (size_t i = 0; i < Handles.size(); ++i) {
-            if (Handles[i] == -1) {
-                Handles[i] = handle;
-                Owners[i] = owner;
-                return;
-            }
-            if (Handles[i] == handle) return;
-        }
-        Handles.push_back(handle);
-        Owners.push_back(owner);
-    }
-    std::optional<size_t> Find(int32_t handle) const {
-        for (size_t i = 0; i < Handles.size(); ++i)
-            if (Handles[i] == handle) return i;
-        return std::nullopt;
-    }
-    void Remove(int32_t handle) {
-        if (auto i = Find(handle)) {
-            Handles[*i] = -1;
-            Owners[*i] = nullptr;
-        }
-    }
-    void ForgetOwner(const CNetSocket* owner) {
-        for (size_t i = 0; i < Owners.size(); ++i)
-            if (Owners[i] == owner) {
-                Handles[i] = -1;
-                Owners[i] = nullptr;
-            }
-    }
-    CNetSocket* OwnerOf(int32_t handle) const {
-        auto i = Find(handle);
-        return i ? Owners[*i] : nullptr;
-    }
-    void Clear() {
-        Handles.clear();
-        Owners.clear();
-    }
-};
+using Owners = std::map<int32_t, CNetSocket*>;
 
 int32_t g_libraryUsers = 0;
-bool g_libraryStarted = false;
-int32_t g_messageWindow = 0;
-int32_t g_windowsCreated = 0;
-std::optional<std::map<int32_t, CNetSocket*>> g_socketRegistry;
-std::optional<std::map<int32_t, std::shared_ptr<CNetSocket>>> g_acceptRegistry;
-DispatchTable g_sockets;
-DispatchTable g_lookups;
+Owners g_sockets;
+Owners g_lookups;
+std::map<int32_t, std::shared_ptr<CNetSocket>> g_acceptHolders;
 MessageBoxHook g_messageBoxHook;
 
-void CreateMessageWindow() {
-    g_messageWindow = ++g_windowsCreated;
+CNetSocket* OwnerIn(const Owners& owners, int32_t handle) {
+    const auto it = owners.find(handle);
+    return it == owners.end() ? nullptr : it->second;
 }
 
-void DetachDispatcher() {
-    g_sockets.Clear();
-    g_lookups.Clear();
+// Finished look-ups leave their entries until then.
+void ForgetLookups() {
+    g_lookups.clear();
     netloop::DropFinishedLookups();
 }
 
 } // namespace
 
-int32_t InitiateProcesses() {
-    ++g_libraryUsers;
-    if (g_libraryStarted) return 0;
-    g_libraryStarted = true;
-    // Starting means having the process-wide loop; its backend fd is the proof.
+void InitiateProcesses() {
+    if (++g_libraryUsers > 1) return;
+    // Starting means having the process-wide loop; its backend fd is the proof. A failed start
+    // leaves the count raised, so later objects do not try again.
     if (netloop::BackendFd() < 0)
         throw VbError(WSASYSNOTREADY, "modNetSocket.InitiateProcesses", ErrorText(WSASYSNOTREADY));
-    return 0;
 }
 
-int32_t FinalizeProcesses() {
-    --g_libraryUsers;
-    if (g_libraryStarted && g_libraryUsers == 0) {
-        DetachDispatcher();
-        g_libraryStarted = false;
+void FinalizeProcesses() {
+    if (--g_libraryUsers == 0) {
+        g_sockets.clear();
+        ForgetLookups();
     }
-    return 0;
 }
 
-bool RegisterSocket(int32_t handle, CNetSocket* owner, bool wantEvents) {
-    if (!g_socketRegistry) {
-        g_socketRegistry.emplace();
-        CreateMessageWindow();
-    }
-    g_sockets.Add(handle, owner);
+void RegisterSocket(int32_t handle, CNetSocket* owner, bool wantEvents) {
     if (wantEvents) {
         if (const int error = netloop::Watch(handle); error != 0) {
             const int32_t number = WinsockErrorFromErrno(error);
             throw VbError(number, "modNetSocket.RegisterSocket", ErrorText(number));
         }
     }
-    g_socketRegistry->emplace(handle, owner);
-    return true;
+    g_sockets.emplace(handle, owner);
 }
 
 void UnregisterSocket(int32_t handle) {
     netloop::Unwatch(handle);
-    g_sockets.Remove(handle);
-    if (g_socketRegistry) g_socketRegistry->erase(handle);
-    if (!g_socketRegistry || g_socketRegistry->empty()) {
-        g_socketRegistry.reset();
-        DetachDispatcher();
-        DestroyWinsockMessageWindow();
-    }
+    g_sockets.erase(handle);
+    if (g_sockets.empty()) ForgetLookups();
 }
 
 bool IsSocketRegistered(int32_t handle) {
-    return g_socketRegistry && g_socketRegistry->contains(handle);
+    return g_sockets.contains(handle);
+}
+
+CNetSocket* SocketOwner(int32_t handle) {
+    return OwnerIn(g_sockets, handle);
 }
 
 void SetSocketOwner(int32_t handle, CNetSocket* owner) {
-    if (auto i = g_sockets.Find(handle)) g_sockets.Owners[*i] = owner;
-    if (g_socketRegistry) {
-        if (auto it = g_socketRegistry->find(handle); it != g_socketRegistry->end())
-            it->second = owner;
-    }
+    if (const auto it = g_sockets.find(handle); it != g_sockets.end()) it->second = owner;
+}
+
+void ForgetOwner(const CNetSocket* owner) {
+    for (Owners* owners : {&g_sockets, &g_lookups})
+        std::erase_if(*owners, [owner](const auto& entry) { return entry.second == owner; });
 }
 
 int32_t StartLookup(const std::string& host, CNetSocket* owner) {
     const int32_t request = netloop::StartLookup(host);
-    if (request != 0) g_lookups.Add(request, owner);
+    if (request != 0) g_lookups.emplace(request, owner);
     return request;
 }
 
@@ -150,59 +95,67 @@ std::optional<uint32_t> LookupAddress(int32_t request) {
 
 void UnregisterLookup(int32_t request) {
     netloop::CancelLookup(request);
-    g_lookups.Remove(request);
+    g_lookups.erase(request);
 }
 
 void RegisterAcceptHolder(int32_t handle) {
-    if (!g_acceptRegistry) g_acceptRegistry.emplace();
     auto holder = CNetSocket::Create();
     holder->Accept(handle);
-    g_acceptRegistry->emplace(handle, std::move(holder));
+    g_acceptHolders.emplace(handle, std::move(holder));
 }
 
 bool IsAcceptPending(int32_t handle) {
-    return g_acceptRegistry && g_acceptRegistry->contains(handle);
+    return g_acceptHolders.contains(handle);
 }
 
 std::shared_ptr<CNetSocket> GetAcceptHolder(int32_t handle) {
-    if (!g_acceptRegistry) return nullptr;
-    auto it = g_acceptRegistry->find(handle);
-    return it == g_acceptRegistry->end() ? nullptr : it->second;
+    const auto it = g_acceptHolders.find(handle);
+    return it == g_acceptHolders.end() ? nullptr : it->second;
 }
 
 void UnregisterAcceptHolder(int32_t handle) {
-    if (!g_acceptRegistry) return;
     // The holder may be destroyed by the erase; keep it until the registry is consistent.
-    auto holder = GetAcceptHolder(handle);
-    g_acceptRegistry->erase(handle);
-    if (g_acceptRegistry->empty()) g_acceptRegistry.reset();
+    const auto holder = GetAcceptHolder(handle);
+    g_acceptHolders.erase(handle);
 }
 
-int32_t DestroyWinsockMessageWindow() {
-    g_messageWindow = 0;
-    return 0;
+int32_t PumpEvents(int timeoutMs) {
+    if (!netloop::HasPending() && timeoutMs > 0) {
+        const int libuvTimeout = netloop::BackendTimeout();
+        pollfd p{netloop::BackendFd(), POLLIN, 0};
+        poll(&p, 1, libuvTimeout < 0 ? timeoutMs : std::min(timeoutMs, libuvTimeout));
+    }
+    netloop::Collect();
+    int32_t delivered = 0;
+    while (DeliverNext())
+        ++delivered;
+    return delivered;
 }
 
-void ForgetOwner(const CNetSocket* owner) {
-    g_sockets.ForgetOwner(owner);
-    g_lookups.ForgetOwner(owner);
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return done();
+        PumpEvents(static_cast<int>(std::min<long long>(left.count(), 50)));
+    }
+    return true;
 }
 
 bool DeliverNext() {
     const auto n = netloop::PopNext();
     if (!n) return false;
-    const DispatchTable* table = n->Message == kMsgLookupDone    ? &g_lookups
-                                 : n->Message == kMsgSocketEvent ? &g_sockets
-                                                                 : nullptr;
-    if (!table) return true;
-    if (CNetSocket* owner = table->OwnerOf(n->WParam))
-        owner->WndProc(g_messageWindow, n->Message, n->WParam, n->LParam);
+    const Owners* owners = n->Message == kMsgLookupDone    ? &g_lookups
+                           : n->Message == kMsgSocketEvent ? &g_sockets
+                                                           : nullptr;
+    // The search ends before the owner runs, so a handler may change the registry.
+    if (CNetSocket* owner = owners ? OwnerIn(*owners, n->WParam) : nullptr)
+        owner->WndProc(n->Message, n->WParam, n->LParam);
     return true;
 }
 
-bool HasPendingNotifications() {
-    return netloop::HasPending();
-}
 void PostNotification(int32_t uMsg, int32_t wParam, int32_t lParam) {
     netloop::Post({uMsg, wParam, lParam});
 }
@@ -217,27 +170,14 @@ void ShowMessageBox(const std::string& text, const std::string& title) {
 int32_t LibraryUsers() {
     return g_libraryUsers;
 }
-bool LibraryStarted() {
-    return g_libraryStarted;
+int32_t RegisteredSockets() {
+    return static_cast<int32_t>(g_sockets.size());
 }
-int32_t MessageWindow() {
-    return g_messageWindow;
+int32_t RegisteredLookups() {
+    return static_cast<int32_t>(g_lookups.size());
 }
-int32_t WindowsCreated() {
-    return g_windowsCreated;
-}
-int32_t SocketTableCount() {
-    return static_cast<int32_t>(g_sockets.Handles.size());
-}
-int32_t LookupTableCount() {
-    return static_cast<int32_t>(g_lookups.Handles.size());
-}
-int32_t SocketSlot(int32_t handle) {
-    auto i = g_sockets.Find(handle);
-    return i ? static_cast<int32_t>(*i) + 1 : 0;
-}
-CNetSocket* SocketOwner(int32_t handle) {
-    return g_sockets.OwnerOf(handle);
+int32_t PendingAccepts() {
+    return static_cast<int32_t>(g_acceptHolders.size());
 }
 
 } // namespace kurvo::modNetSocket

@@ -1,16 +1,15 @@
 #pragma once
 // The process-wide companion of the socket objects: the counted start and stop of the socket
-// library, the dispatch tables that route each notification to the object that owns the
-// socket or host look-up, the registry of accepted connections waiting for an owner, the
-// error texts, and the event loop that collects socket readiness and delivers notifications.
+// library, the registry that routes each notification to the object that owns the socket or
+// host look-up, the registry of accepted connections waiting for an owner, and the delivery of
+// the notifications that the loop (NetLoop.h) collects.
 //
-// The loop: one libuv loop for the process. uv_run only collects readiness into a FIFO of
-// notifications; delivery happens outside uv_run, one notification at a time, so a handler
-// may run a nested pump (PumpEvents) or a modal dialog. A GUI drives it with NetQtDriver
-// (kurvo_net_qt); tools and tests call PumpEvents / PumpUntil.
+// Delivery happens outside uv_run, one notification at a time, so a handler may run a nested
+// pump (PumpEvents) or a modal dialog. A GUI drives the loop with NetQtDriver (kurvo_net_qt);
+// tools and tests call PumpEvents / PumpUntil.
 //
-// Everything runs on one thread. Owners are identities only: no table keeps an owner alive;
-// an object removes its entries before it is destroyed.
+// Everything runs on one thread. Owners are identities only: no registry keeps an owner
+// alive; an object removes its entries before it is destroyed.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,29 +32,32 @@ inline constexpr int32_t FD_CONNECT = 16;
 inline constexpr int32_t FD_CLOSE = 32;
 
 // Counted start and stop; every socket object calls them once at creation and destruction.
-int32_t InitiateProcesses();
-int32_t FinalizeProcesses();
+// InitiateProcesses throws when the library cannot start.
+void InitiateProcesses();
+void FinalizeProcesses();
 
-// Adds (handle, owner) to the socket table (the first owner of a handle stays) and, with
-// wantEvents, watches the socket for readable, writable, incoming connection, connect
-// finished and closed. The first registration creates the message window.
-bool RegisterSocket(int32_t handle, CNetSocket* owner, bool wantEvents);
+// Registers (handle, owner); the first owner of a handle stays until SetSocketOwner. With
+// wantEvents the socket is watched for readable, writable, incoming connection, connect
+// finished and closed; a socket that cannot be watched is not registered (the error is thrown).
+void RegisterSocket(int32_t handle, CNetSocket* owner, bool wantEvents);
 // Never throws. Also stops watching the socket and drops its undelivered notifications; the
-// registration that empties the registry destroys the message window and empties the tables.
+// call that empties the registry also forgets every look-up.
 void UnregisterSocket(int32_t handle);
 bool IsSocketRegistered(int32_t handle);
+// nullptr when the handle is not registered.
+CNetSocket* SocketOwner(int32_t handle);
 void SetSocketOwner(int32_t handle, CNetSocket* owner);
-// Removes every table entry of an owner; an object calls it as it is destroyed, so that no
+// Removes every entry of an owner; an object calls it as it is destroyed, so that no
 // notification can reach it afterwards whatever path it took.
 void ForgetOwner(const CNetSocket* owner);
 
 // Starts an asynchronous IPv4 look-up of host; its completion arrives as kMsgLookupDone with
-// the request handle in wParam and the error in the high word of lParam. 0: not started.
+// the request handle in wParam and the error in the high word of lParam. 0: not started. The
+// entry stays after the look-up finished, until UnregisterLookup or the registry empties.
 int32_t StartLookup(const std::string& host, CNetSocket* owner);
 // The first address (network byte order) delivered by a finished look-up.
 std::optional<uint32_t> LookupAddress(int32_t request);
-// Cancels the look-up if it still runs and removes it from the look-up table: a cancelled
-// look-up reaches no object.
+// Cancels the look-up if it still runs and removes its entry: it reaches no object.
 void UnregisterLookup(int32_t request);
 
 // Accepted connections that wait for an owner (a holder object per connection).
@@ -63,8 +65,6 @@ void RegisterAcceptHolder(int32_t handle);
 bool IsAcceptPending(int32_t handle);
 std::shared_ptr<CNetSocket> GetAcceptHolder(int32_t handle);
 void UnregisterAcceptHolder(int32_t handle);
-
-int32_t DestroyWinsockMessageWindow();
 
 inline uint16_t HiWord(int32_t value) {
     return static_cast<uint16_t>(uint32_t(value) >> 16);
@@ -82,16 +82,8 @@ inline int32_t MakeLParam(int32_t low, int32_t high) {
 // timeoutMs has passed, and gives done().
 int32_t PumpEvents(int timeoutMs);
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
-// The pieces a foreign event loop needs: the fd to watch for readability, the longest wait
-// before CollectReady must run again (-1: none), collecting, and delivering one notification.
-int BackendFd();
-int BackendTimeout();
-void CollectReady();
-// Called when collecting is due before the next sleep on BackendFd: changes to what is watched
-// reach the system only when CollectReady runs. nullptr: no hook.
-void SetCollectDueHook(std::function<void()> hook);
-bool DeliverNext(); // false when nothing was queued
-bool HasPendingNotifications();
+// Delivers the first queued notification to its owner; false when nothing was queued.
+bool DeliverNext();
 // Queues a notification as the socket library posts one; it is delivered like any other.
 void PostNotification(int32_t uMsg, int32_t wParam, int32_t lParam);
 
@@ -101,15 +93,11 @@ using MessageBoxHook = std::function<void(const std::string& text, const std::st
 void SetMessageBoxHook(MessageBoxHook hook);
 void ShowMessageBox(const std::string& text, const std::string& title);
 
-// Introspection of the registry for tools and tests.
+// What is alive and registered, for tools and tests: all 0 once every socket object is gone.
 int32_t LibraryUsers();
-bool LibraryStarted();
-int32_t MessageWindow();    // 0 when there is none; a new window gets a new number
-int32_t WindowsCreated();   // message windows created so far by this process
-int32_t SocketTableCount(); // slots in use or free; returns to 0 when the tables empty
-int32_t LookupTableCount();
-int32_t SocketSlot(int32_t handle); // 1-based slot of the handle, 0 when not in the table
-CNetSocket* SocketOwner(int32_t handle);
+int32_t RegisteredSockets();
+int32_t RegisteredLookups();
+int32_t PendingAccepts();
 
 } // namespace modNetSocket
 } // namespace kurvo

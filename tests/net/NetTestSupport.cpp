@@ -15,6 +15,13 @@ extern char** environ;
 
 namespace kurvo::nettest {
 
+void NetTest::TearDown() {
+    EXPECT_EQ(modNetSocket::LibraryUsers(), 0) << "socket objects left alive";
+    EXPECT_EQ(modNetSocket::RegisteredSockets(), 0) << "sockets left registered";
+    EXPECT_EQ(modNetSocket::RegisteredLookups(), 0) << "look-ups left registered";
+    EXPECT_EQ(modNetSocket::PendingAccepts(), 0) << "accepted connections left waiting";
+}
+
 Recorder::Recorder(std::shared_ptr<CNetSocket> socket) : Socket(std::move(socket)) {
     Socket->SetEvents(this);
 }

@@ -4,11 +4,20 @@
 #include "net/CNetSocket.h"
 #include "net/modNetSocket.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace kurvo::nettest {
+
+// Every socket test ends with nothing left behind: no object alive, and no socket, look-up or
+// accepted connection in the registry.
+class NetTest : public ::testing::Test {
+  protected:
+    void TearDown() override;
+};
 
 // Records every event as a line ("Connect", "DataArrival 10", "Error 10061 <text> <source>")
 // and the object's state when it came; hooks let a test act inside an event.

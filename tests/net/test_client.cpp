@@ -12,6 +12,8 @@
 using namespace kurvo;
 using namespace kurvo::nettest;
 
+using NetClient = NetTest;
+
 namespace {
 
 // A listener the kernel completes connections for; Accept gives the server side.
@@ -33,7 +35,7 @@ std::vector<int32_t> StatesUntil(const CNetSocket& s, const std::function<bool()
 
 } // namespace
 
-TEST(NetClient, ConnectsByAddressAndByNameWithTheirStateSequences) {
+TEST_F(NetClient, ConnectsByAddressAndByNameWithTheirStateSequences) {
     struct Case {
         const char* Host;
         std::vector<int32_t> States;
@@ -52,7 +54,7 @@ TEST(NetClient, ConnectsByAddressAndByNameWithTheirStateSequences) {
     }
 }
 
-TEST(NetClient, LocalPortAfterConnectIsThePortTheSystemChose) {
+TEST_F(NetClient, LocalPortAfterConnectIsThePortTheSystemChose) {
     RawServer server;
     Recorder r;
     r.Socket->Connect("127.0.0.1", server.Port);
@@ -66,7 +68,7 @@ TEST(NetClient, LocalPortAfterConnectIsThePortTheSystemChose) {
     close(peer);
 }
 
-TEST(NetClient, FailuresToConnectBecomeOneErrorEvent) {
+TEST_F(NetClient, FailuresToConnectBecomeOneErrorEvent) {
     struct Case {
         std::string Host;
         int Port;
@@ -90,7 +92,7 @@ TEST(NetClient, FailuresToConnectBecomeOneErrorEvent) {
     }
 }
 
-TEST(NetClient, ErrorMessageBoxOnlyWhenAHandlerClearsCancelDisplay) {
+TEST_F(NetClient, ErrorMessageBoxOnlyWhenAHandlerClearsCancelDisplay) {
     std::vector<std::string> boxes;
     modNetSocket::SetMessageBoxHook([&](const std::string& text, const std::string& title) {
         boxes.push_back(text + "|" + title);
@@ -106,7 +108,7 @@ TEST(NetClient, ErrorMessageBoxOnlyWhenAHandlerClearsCancelDisplay) {
     EXPECT_EQ(boxes, std::vector<std::string>{"Connection refused.|CNetSocket.PostSocket"});
 }
 
-TEST(NetClient, ArgumentAndStateChecksRaiseWithTheirSources) {
+TEST_F(NetClient, ArgumentAndStateChecksRaiseWithTheirSources) {
     RawServer server;
     Recorder connected;
     connected.Socket->Connect("127.0.0.1", server.Port);
@@ -171,7 +173,7 @@ TEST(NetClient, ArgumentAndStateChecksRaiseWithTheirSources) {
     EXPECT_EQ(fresh->RemotePort(), 0) << "the property accepts 0";
 }
 
-TEST(NetClient, ConnectWithANumericTextPortAndInStateNine) {
+TEST_F(NetClient, ConnectWithANumericTextPortAndInStateNine) {
     RawServer server;
     Recorder r;
     r.Socket->Connect("127.0.0.1", std::to_string(server.Port));
@@ -184,7 +186,7 @@ TEST(NetClient, ConnectWithANumericTextPortAndInStateNine) {
     EXPECT_EQ(Raised([&] { failed.Socket->Connect(); }).Number, 40020);
 }
 
-TEST(NetClient, CloseSckRaisesNothingKeepsTheTargetAndAllowsConnectAgain) {
+TEST_F(NetClient, CloseSckRaisesNothingKeepsTheTargetAndAllowsConnectAgain) {
     RawServer server;
     Recorder r;
     r.Socket->CloseSck();
@@ -202,7 +204,7 @@ TEST(NetClient, CloseSckRaisesNothingKeepsTheTargetAndAllowsConnectAgain) {
     EXPECT_EQ(r.Log, (std::vector<std::string>{"Connect", "Connect"}));
 }
 
-TEST(NetClient, LocalIPOfAnUnboundSocketIsTheHostNamesAddress) {
+TEST_F(NetClient, LocalIPOfAnUnboundSocketIsTheHostNamesAddress) {
     char name[256] = {};
     gethostname(name, sizeof name - 1);
     auto s = CNetSocket::Create();
@@ -224,7 +226,7 @@ TEST(NetClient, LocalIPOfAnUnboundSocketIsTheHostNamesAddress) {
     EXPECT_EQ(s->LocalIP(), dotted);
 }
 
-TEST(NetClient, AConnectionGoesOutFromTheAddressTheSystemChoosesAndLocalIPTellsIt) {
+TEST_F(NetClient, AConnectionGoesOutFromTheAddressTheSystemChoosesAndLocalIPTellsIt) {
     RawServer server;
     Recorder r;
     r.Socket->Connect("127.0.0.1", server.Port);
@@ -240,7 +242,7 @@ TEST(NetClient, AConnectionGoesOutFromTheAddressTheSystemChoosesAndLocalIPTellsI
     close(peer);
 }
 
-TEST(NetClient, ReleasingInsideAnEventEndsTheObjectAfterTheHandler) {
+TEST_F(NetClient, ReleasingInsideAnEventEndsTheObjectAfterTheHandler) {
     RawServer server;
     auto r = std::make_unique<Recorder>();
     std::weak_ptr<CNetSocket> watch = r->Socket;
@@ -264,7 +266,7 @@ TEST(NetClient, ReleasingInsideAnEventEndsTheObjectAfterTheHandler) {
     close(peer);
 }
 
-TEST(NetClient, ReleasingInsideTheErrorEventAndDuringALookup) {
+TEST_F(NetClient, ReleasingInsideTheErrorEventAndDuringALookup) {
     auto failing = std::make_unique<Recorder>();
     std::weak_ptr<CNetSocket> watchFailing = failing->Socket;
     failing->OnError = [&] { failing->Socket.reset(); };
@@ -284,7 +286,7 @@ TEST(NetClient, ReleasingInsideTheErrorEventAndDuringALookup) {
     EXPECT_EQ(modNetSocket::LibraryUsers(), 0);
 }
 
-TEST(NetClient, AFailureInsideNotificationHandlingStaysInTheObject) {
+TEST_F(NetClient, AFailureInsideNotificationHandlingStaysInTheObject) {
     struct Case {
         const char* Name;
         std::function<void()> Raise;
@@ -314,7 +316,7 @@ TEST(NetClient, AFailureInsideNotificationHandlingStaysInTheObject) {
     }
 }
 
-TEST(NetClient, PlatformFailuresArriveAsWindowsSocketsNumbers) {
+TEST_F(NetClient, PlatformFailuresArriveAsWindowsSocketsNumbers) {
     RawServer server;
     Recorder r;
     r.Socket->Connect("127.0.0.1", server.Port);

@@ -13,6 +13,8 @@
 using namespace kurvo;
 using namespace kurvo::nettest;
 
+using NetListen = NetTest;
+
 namespace {
 
 struct Listener {
@@ -34,7 +36,7 @@ int LocalPortOf(int fd) {
 
 } // namespace
 
-TEST(NetListen, BindThenListenOnTheGivenAddressAndAChosenPort) {
+TEST_F(NetListen, BindThenListenOnTheGivenAddressAndAChosenPort) {
     Listener l;
     EXPECT_EQ(l.R.Socket->State(), StateListening);
     EXPECT_GT(l.Port(), 0);
@@ -42,7 +44,7 @@ TEST(NetListen, BindThenListenOnTheGivenAddressAndAChosenPort) {
     EXPECT_EQ(Raised([&] { l.R.Socket->Listen(); }).Source, "CNetSocket.Listen");
 }
 
-TEST(NetListen, ListenWithoutBindTakesEveryAddressAndAChosenPort) {
+TEST_F(NetListen, ListenWithoutBindTakesEveryAddressAndAChosenPort) {
     Recorder fresh;
     fresh.Socket->Listen();
     EXPECT_EQ(fresh.Socket->State(), StateListening);
@@ -56,7 +58,7 @@ TEST(NetListen, ListenWithoutBindTakesEveryAddressAndAChosenPort) {
     close(client);
 }
 
-TEST(NetListen, AnAcceptedConnectionCarriesDataBothWays) {
+TEST_F(NetListen, AnAcceptedConnectionCarriesDataBothWays) {
     Listener l("before");
     auto accepted = std::make_unique<Recorder>();
     const int client = RawConnect(l.Port());
@@ -85,7 +87,7 @@ TEST(NetListen, AnAcceptedConnectionCarriesDataBothWays) {
                                                        "SendComplete", "CloseSck"}));
 }
 
-TEST(NetListen, AcceptDeliversWhatArrivedBeforeIt) {
+TEST_F(NetListen, AcceptDeliversWhatArrivedBeforeIt) {
     Listener l;
     Recorder accepted;
     const int client = RawConnect(l.Port());
@@ -101,7 +103,7 @@ TEST(NetListen, AcceptDeliversWhatArrivedBeforeIt) {
     EXPECT_EQ(accepted.Socket->State(), StateClosing);
 }
 
-TEST(NetListen, AConnectionNobodyAcceptsIsClosed) {
+TEST_F(NetListen, AConnectionNobodyAcceptsIsClosed) {
     Listener l;
     const int client = RawConnect(l.Port());
     int32_t request = -1;
@@ -117,7 +119,7 @@ TEST(NetListen, AConnectionNobodyAcceptsIsClosed) {
     close(client);
 }
 
-TEST(NetListen, AConnectionRequestHandlerThatFailsStillHasTheCallRefused) {
+TEST_F(NetListen, AConnectionRequestHandlerThatFailsStillHasTheCallRefused) {
     Listener l("before");
     l.R.OnRequest = [](int32_t) { throw VbError(5, "Handler", "raised by a handler"); };
     const int client = RawConnect(l.Port());
@@ -135,7 +137,7 @@ TEST(NetListen, AConnectionRequestHandlerThatFailsStillHasTheCallRefused) {
     close(next);
 }
 
-TEST(NetListen, AcceptAfterAFailedBindDoesNotLeaveTheFirstSocketBehind) {
+TEST_F(NetListen, AcceptAfterAFailedBindDoesNotLeaveTheFirstSocketBehind) {
     Listener l;
     Recorder accepted;
     const VbError inUse = Raised([&] { accepted.Socket->Bind(l.Port(), "127.0.0.1"); });
@@ -150,7 +152,7 @@ TEST(NetListen, AcceptAfterAFailedBindDoesNotLeaveTheFirstSocketBehind) {
     close(client);
 }
 
-TEST(NetListen, RefusedAcceptLeavesTheOwnersSocketAlone) {
+TEST_F(NetListen, RefusedAcceptLeavesTheOwnersSocketAlone) {
     Listener l;
     Recorder owner;
     const int client = RawConnect(l.Port());
@@ -172,7 +174,7 @@ TEST(NetListen, RefusedAcceptLeavesTheOwnersSocketAlone) {
     close(client);
 }
 
-TEST(NetListen, AcceptOfAnUnknownHandleMakesAHolderThatReceives) {
+TEST_F(NetListen, AcceptOfAnUnknownHandleMakesAHolderThatReceives) {
     int port = 0;
     const int listener = RawListen(port);
     const int client = RawConnect(port);
@@ -193,7 +195,7 @@ TEST(NetListen, AcceptOfAnUnknownHandleMakesAHolderThatReceives) {
     close(listener);
 }
 
-TEST(NetListen, AHolderClosedAndConnectedAgainClosesItsNewSocketWhenReleased) {
+TEST_F(NetListen, AHolderClosedAndConnectedAgainClosesItsNewSocketWhenReleased) {
     int port = 0;
     const int listener = RawListen(port);
     const int client = RawConnect(port);
@@ -212,7 +214,7 @@ TEST(NetListen, AHolderClosedAndConnectedAgainClosesItsNewSocketWhenReleased) {
     close(listener);
 }
 
-TEST(NetListen, ADescriptorLeftByAReleasedHolderServesItsNextSocket) {
+TEST_F(NetListen, ADescriptorLeftByAReleasedHolderServesItsNextSocket) {
     int port = 0;
     const int rawListener = RawListen(port);
     const int client = RawConnect(port);
@@ -241,7 +243,7 @@ TEST(NetListen, ADescriptorLeftByAReleasedHolderServesItsNextSocket) {
     close(rawListener);
 }
 
-TEST(NetListen, DatagramsToAndFromALocalSocket) {
+TEST_F(NetListen, DatagramsToAndFromALocalSocket) {
     int peerPort = 0;
     const int peer = RawUdp(peerPort);
     Recorder u;
@@ -277,7 +279,7 @@ TEST(NetListen, DatagramsToAndFromALocalSocket) {
     close(peer);
 }
 
-TEST(NetListen, ADataArrivalHandlerThatFailsDoesNotStopTheDatagrams) {
+TEST_F(NetListen, ADataArrivalHandlerThatFailsDoesNotStopTheDatagrams) {
     int peerPort = 0;
     const int peer = RawUdp(peerPort);
     Recorder u;
@@ -293,7 +295,7 @@ TEST(NetListen, ADataArrivalHandlerThatFailsDoesNotStopTheDatagrams) {
     close(peer);
 }
 
-TEST(NetListen, ADatagramReadWithLengthZeroIsLost) {
+TEST_F(NetListen, ADatagramReadWithLengthZeroIsLost) {
     int peerPort = 0;
     const int peer = RawUdp(peerPort);
     Recorder u;

@@ -15,6 +15,8 @@
 using namespace kurvo;
 using namespace kurvo::nettest;
 
+using NetQtDriverTest = NetTest;
+
 namespace {
 
 struct App {
@@ -41,7 +43,7 @@ bool RunQtUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 
 } // namespace
 
-TEST(NetQtDriver, DeliversInOrderThroughNestedEventLoops) {
+TEST_F(NetQtDriverTest, DeliversInOrderThroughNestedEventLoops) {
     App app;
     NetQtDriver driver;
 
@@ -76,7 +78,7 @@ TEST(NetQtDriver, DeliversInOrderThroughNestedEventLoops) {
     close(listener);
 }
 
-TEST(NetQtDriver, AnIdleDriverLetsTheEventLoopSleep) {
+TEST_F(NetQtDriverTest, AnIdleDriverLetsTheEventLoopSleep) {
     App app;
     NetQtDriver driver;
     auto idle = CNetSocket::Create();
@@ -89,7 +91,7 @@ TEST(NetQtDriver, AnIdleDriverLetsTheEventLoopSleep) {
     EXPECT_LT(wakeUps, 30) << "the loop woke up without anything to do";
 }
 
-TEST(NetQtDriver, AConnectStartedOutsideANotificationCompletesWhileOthersAreWatched) {
+TEST_F(NetQtDriverTest, AConnectStartedOutsideANotificationCompletesWhileOthersAreWatched) {
     App app;
     NetQtDriver driver;
     int port = 0;

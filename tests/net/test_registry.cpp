@@ -1,4 +1,5 @@
-// The registry: counted start and stop, the message window, the dispatch tables, error texts.
+// The registry: counted start and stop, routing notifications to owners, the accept registry,
+// look-ups that end or are cancelled.
 #include "NetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,95 +11,82 @@ using namespace kurvo;
 using namespace kurvo::modNetSocket;
 using namespace kurvo::nettest;
 
+using NetRegistry = NetTest;
+
 namespace {
 
 // Handles far above any real descriptor, registered without watching.
 constexpr int32_t kFake = 900000;
 
+const std::string kResetLine = "Error 10054 Connection reset by peer. CNetSocket.PostSocket";
+
+void PostReset(int32_t handle) {
+    PostNotification(kMsgSocketEvent, handle, MakeLParam(FD_CLOSE, 10054));
+    PumpEvents(0);
+}
+
 } // namespace
 
-TEST(NetRegistry, TheLibraryStartsWithTheFirstObjectAndStopsWithTheLast) {
-    const int32_t before = LibraryUsers();
+TEST_F(NetRegistry, TheLibraryIsCountedByTheObjectsAlive) {
     auto a = CNetSocket::Create();
     auto b = CNetSocket::Create();
-    EXPECT_EQ(LibraryUsers(), before + 2);
-    EXPECT_TRUE(LibraryStarted());
+    EXPECT_EQ(LibraryUsers(), 2);
     a.reset();
-    EXPECT_TRUE(LibraryStarted());
+    EXPECT_EQ(LibraryUsers(), 1);
     b.reset();
-    EXPECT_EQ(LibraryUsers(), before);
-    EXPECT_EQ(LibraryStarted(), before > 0);
+    EXPECT_EQ(LibraryUsers(), 0);
+    auto later = CNetSocket::Create();
+    EXPECT_EQ(LibraryUsers(), 1) << "a later object starts it again";
 }
 
-TEST(NetRegistry, TheWindowFollowsTheRegisteredSockets) {
-    auto owner = CNetSocket::Create();
-    ASSERT_EQ(MessageWindow(), 0);
-    const int32_t created = WindowsCreated();
-    RegisterSocket(kFake + 1, owner.get(), false);
-    const int32_t first = MessageWindow();
-    EXPECT_NE(first, 0);
-    RegisterSocket(kFake + 2, owner.get(), false);
-    UnregisterSocket(kFake + 1);
-    EXPECT_EQ(MessageWindow(), first);
-    EXPECT_TRUE(IsSocketRegistered(kFake + 2));
-    UnregisterSocket(kFake + 2);
-    EXPECT_EQ(MessageWindow(), 0);
-    EXPECT_EQ(SocketTableCount(), 0) << "emptying the registry empties the tables";
-    EXPECT_FALSE(IsSocketRegistered(kFake + 2));
-    RegisterSocket(kFake + 3, owner.get(), false);
-    EXPECT_NE(MessageWindow(), 0);
-    EXPECT_EQ(WindowsCreated(), created + 2);
-    UnregisterSocket(kFake + 3);
-    UnregisterSocket(kFake + 3); // a handle that is not there changes nothing
+TEST_F(NetRegistry, ANotificationReachesTheFirstOwnerUntilSetSocketOwner) {
+    Recorder first, second;
+    RegisterSocket(kFake, first.Socket.get(), false);
+    RegisterSocket(kFake, second.Socket.get(), false);
+    EXPECT_EQ(SocketOwner(kFake), first.Socket.get());
+    PostReset(kFake);
+    EXPECT_EQ(first.Log, std::vector<std::string>{kResetLine});
+    EXPECT_TRUE(second.Log.empty());
+
+    SetSocketOwner(kFake, second.Socket.get());
+    PostReset(kFake);
+    EXPECT_EQ(first.Log.size(), 1u);
+    EXPECT_EQ(second.Log, std::vector<std::string>{kResetLine});
+    SetSocketOwner(kFake + 1, second.Socket.get());
+    EXPECT_FALSE(IsSocketRegistered(kFake + 1)) << "only a registered handle changes owner";
+    UnregisterSocket(kFake);
 }
 
-TEST(NetRegistry, SlotsKeepTheFirstOwnerAndAreReusedBeforeTheTableGrows) {
-    auto first = CNetSocket::Create();
-    auto second = CNetSocket::Create();
-    for (int32_t i = 1; i <= 3; ++i)
-        RegisterSocket(kFake + i, first.get(), false);
-    RegisterSocket(kFake + 2, second.get(), false);
-    EXPECT_EQ(SocketOwner(kFake + 2), first.get());
-    SetSocketOwner(kFake + 2, second.get());
-    EXPECT_EQ(SocketOwner(kFake + 2), second.get());
-    SetSocketOwner(kFake + 99, second.get());
-    EXPECT_EQ(SocketSlot(kFake + 99), 0);
-
-    UnregisterSocket(kFake + 2);
-    RegisterSocket(kFake + 4, first.get(), false);
-    EXPECT_EQ(SocketSlot(kFake + 4), 2);
-    EXPECT_EQ(SocketTableCount(), 3);
-    RegisterSocket(kFake + 5, first.get(), false);
-    EXPECT_EQ(SocketSlot(kFake + 5), 4);
-    for (int32_t i : {1, 3, 4, 5})
-        UnregisterSocket(kFake + i);
-}
-
-TEST(NetRegistry, NotificationsReachOnlyTheRegisteredOwner) {
+TEST_F(NetRegistry, NotificationsForNobodyAreDropped) {
     Recorder r;
+    RegisterSocket(kFake, r.Socket.get(), false);
+    UnregisterSocket(kFake);
+    UnregisterSocket(kFake); // a handle that is not there changes nothing
+    EXPECT_FALSE(IsSocketRegistered(kFake));
     RegisterSocket(kFake + 1, r.Socket.get(), false);
-    RegisterSocket(kFake + 2, r.Socket.get(), false);
-    const int32_t reset = MakeLParam(FD_CLOSE, 10054);
-    PostNotification(kMsgSocketEvent, kFake + 1, reset);
-    PumpEvents(0);
-    EXPECT_EQ(r.Log, std::vector<std::string>{"Error 10054 Connection reset by peer. "
-                                              "CNetSocket.PostSocket"});
-    UnregisterSocket(kFake + 1);
-    PostNotification(kMsgSocketEvent, kFake + 1, reset);
+    PostNotification(kMsgSocketEvent, kFake, MakeLParam(FD_CLOSE, 10054));
     PostNotification(kMsgLookupDone, 4242, MakeLParam(0, 11001));
-    PostNotification(7, kFake + 2, reset);
+    PostNotification(7, kFake + 1, MakeLParam(FD_CLOSE, 10054));
     EXPECT_EQ(PumpEvents(0), 3);
-    EXPECT_EQ(r.Log.size(), 1u);
-    UnregisterSocket(kFake + 2);
+    EXPECT_TRUE(r.Log.empty());
+    UnregisterSocket(kFake + 1);
 }
 
-TEST(NetRegistry, AcceptRegistryIsEmptyBeforeAnyConnection) {
+TEST_F(NetRegistry, AnObjectDestroyedWhileRegisteredIsForgotten) {
+    auto owner = CNetSocket::Create();
+    RegisterSocket(kFake, owner.get(), false);
+    owner.reset();
+    EXPECT_FALSE(IsSocketRegistered(kFake));
+    PostReset(kFake);
+}
+
+TEST_F(NetRegistry, AcceptRegistryIsEmptyBeforeAnyConnection) {
     EXPECT_FALSE(IsAcceptPending(kFake));
     EXPECT_EQ(GetAcceptHolder(kFake), nullptr);
     UnregisterAcceptHolder(kFake);
 }
 
-TEST(NetRegistry, WordHalvesOfAMessageParameter) {
+TEST_F(NetRegistry, WordHalvesOfAMessageParameter) {
     const int32_t lParam = MakeLParam(FD_CONNECT, 10061);
     EXPECT_EQ(LoWord(lParam), FD_CONNECT);
     EXPECT_EQ(HiWord(lParam), 10061);
@@ -106,29 +94,26 @@ TEST(NetRegistry, WordHalvesOfAMessageParameter) {
     EXPECT_EQ(LoWord(-1), 65535);
 }
 
-TEST(NetRegistry, APumpWithNothingToWatchWaitsItsTimeInsteadOfSpinning) {
+TEST_F(NetRegistry, APumpWithNothingToWatchWaitsItsTimeInsteadOfSpinning) {
     auto idle = CNetSocket::Create();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(PumpEvents(150), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140));
 }
 
-TEST(NetRegistry, ALookupKeepsItsSlotAfterItFinishesAndFreesItWhenCancelled) {
+TEST_F(NetRegistry, ACancelledLookupReachesNoObjectWhileOthersFinish) {
     int port = 0;
     const int listener = RawListen(port);
-    Recorder first;
+    Recorder first, cancelled, third;
     first.Socket->Connect("localhost", port);
-    ASSERT_EQ(LookupTableCount(), 1);
-    ASSERT_TRUE(Pump([&] { return first.Saw("Connect"); }));
-    Recorder second;
-    second.Socket->Connect("localhost", port);
-    EXPECT_EQ(LookupTableCount(), 2) << "the finished look-up still holds slot 1";
-    second.Socket->CloseSck();
-    Recorder third;
+    cancelled.Socket->Connect("localhost", port);
     third.Socket->Connect("localhost", port);
-    EXPECT_EQ(LookupTableCount(), 2) << "the cancelled look-up's slot is reused";
-    ASSERT_TRUE(Pump([&] { return third.Saw("Connect"); }));
+    EXPECT_EQ(RegisteredLookups(), 3);
+    cancelled.Socket->CloseSck();
+    EXPECT_EQ(RegisteredLookups(), 2);
+    ASSERT_TRUE(Pump([&] { return first.Saw("Connect") && third.Saw("Connect"); }));
     Pump([] { return false; }, 100);
-    EXPECT_TRUE(second.Log.empty()) << "a cancelled look-up reaches no object";
+    EXPECT_TRUE(cancelled.Log.empty());
+    EXPECT_EQ(cancelled.Socket->State(), StateClosed);
     close(listener);
 }

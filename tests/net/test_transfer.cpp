@@ -10,6 +10,8 @@
 using namespace kurvo;
 using namespace kurvo::nettest;
 
+using NetTransfer = NetTest;
+
 namespace {
 
 // One connected object with the raw server side of its connection.
@@ -38,7 +40,7 @@ std::string Pattern(size_t n) {
 
 } // namespace
 
-TEST(NetTransfer, EveryByteOfAPeerArrivesBeforeItsClose) {
+TEST_F(NetTransfer, EveryByteOfAPeerArrivesBeforeItsClose) {
     constexpr size_t kSize = 1 << 20;
     PeerProcess peer({"send-close", std::to_string(kSize)});
     Recorder r;
@@ -52,7 +54,7 @@ TEST(NetTransfer, EveryByteOfAPeerArrivesBeforeItsClose) {
     EXPECT_EQ(peer.Result(), "sent " + std::to_string(kSize));
 }
 
-TEST(NetTransfer, ALargeSendGoesInPiecesWithProgressAtTheTwoPoints) {
+TEST_F(NetTransfer, ALargeSendGoesInPiecesWithProgressAtTheTwoPoints) {
     constexpr size_t kSize = 16 << 20;
     PeerProcess peer({"sink", "0.3"});
     Recorder r;
@@ -82,7 +84,7 @@ TEST(NetTransfer, ALargeSendGoesInPiecesWithProgressAtTheTwoPoints) {
                                  Hex(body.substr(kSize - 4, 4) + "tail"));
 }
 
-TEST(NetTransfer, TypedValuesSendAsTheirBytes) {
+TEST_F(NetTransfer, TypedValuesSendAsTheirBytes) {
     struct Case {
         const char* Name;
         Variant Value;
@@ -117,7 +119,7 @@ TEST(NetTransfer, TypedValuesSendAsTheirBytes) {
     EXPECT_TRUE(c.R.Log.empty()) << "empty values send nothing";
 }
 
-TEST(NetTransfer, GetDataAndPeekDataWithALength) {
+TEST_F(NetTransfer, GetDataAndPeekDataWithALength) {
     Connection c;
     c.R.TakeData = false;
     RawWrite(c.Peer, "0123456789");
@@ -159,7 +161,7 @@ TEST(NetTransfer, GetDataAndPeekDataWithALength) {
     EXPECT_EQ(text, "");
 }
 
-TEST(NetTransfer, FixedSizeKindsTakeExactlyTheirBytes) {
+TEST_F(NetTransfer, FixedSizeKindsTakeExactlyTheirBytes) {
     struct Case {
         const char* Name;
         std::string Bytes;
@@ -210,7 +212,7 @@ TEST(NetTransfer, FixedSizeKindsTakeExactlyTheirBytes) {
     }
 }
 
-TEST(NetTransfer, AnOwnerThatDoesNotReceiveIsNotFloodedWithReadableNotifications) {
+TEST_F(NetTransfer, AnOwnerThatDoesNotReceiveIsNotFloodedWithReadableNotifications) {
     Connection c;
     // A reset reported on the socket puts the object in state 9, where it no longer receives.
     modNetSocket::PostNotification(modNetSocket::kMsgSocketEvent, c.R.Socket->SocketHandle(),
@@ -225,7 +227,7 @@ TEST(NetTransfer, AnOwnerThatDoesNotReceiveIsNotFloodedWithReadableNotifications
     EXPECT_EQ(c.R.Log.size(), 1u);
 }
 
-TEST(NetTransfer, BytesNotTakenAddUpAndStayAfterTheClose) {
+TEST_F(NetTransfer, BytesNotTakenAddUpAndStayAfterTheClose) {
     Connection c;
     c.R.TakeData = false;
     RawWrite(c.Peer, "12345");
@@ -245,7 +247,7 @@ TEST(NetTransfer, BytesNotTakenAddUpAndStayAfterTheClose) {
     }
 }
 
-TEST(NetTransfer, AHandlerThatRunsANestedPumpStillGetsEverythingInOrder) {
+TEST_F(NetTransfer, AHandlerThatRunsANestedPumpStillGetsEverythingInOrder) {
     Connection c;
     int depth = 0, deepest = 0;
     c.R.OnData = [&](int32_t) {
@@ -268,7 +270,7 @@ TEST(NetTransfer, AHandlerThatRunsANestedPumpStillGetsEverythingInOrder) {
     EXPECT_EQ(c.R.Log.back(), "CloseSck");
 }
 
-TEST(NetTransfer, HandlersMayCloseOrCreateObjectsInsideEvents) {
+TEST_F(NetTransfer, HandlersMayCloseOrCreateObjectsInsideEvents) {
     Connection c;
     std::shared_ptr<CNetSocket> created;
     c.R.OnData = [&](int32_t) {
@@ -283,7 +285,7 @@ TEST(NetTransfer, HandlersMayCloseOrCreateObjectsInsideEvents) {
     EXPECT_EQ(modNetSocket::LibraryUsers(), 2);
 }
 
-TEST(NetTransfer, ByteStringsMapEveryByteToOneCharacter) {
+TEST_F(NetTransfer, ByteStringsMapEveryByteToOneCharacter) {
     Bytes all(256);
     for (int i = 0; i < 256; ++i)
         all[size_t(i)] = static_cast<uint8_t>(i);
@@ -293,7 +295,7 @@ TEST(NetTransfer, ByteStringsMapEveryByteToOneCharacter) {
     EXPECT_EQ(StringToBytes(text), all);
 }
 
-TEST(NetTransfer, NotificationsQueuedForAClosedSocketNeverReachTheNextOwnerOfItsNumber) {
+TEST_F(NetTransfer, NotificationsQueuedForAClosedSocketNeverReachTheNextOwnerOfItsNumber) {
     Connection c;
     int port = 0;
     const int listener = RawListen(port);
@@ -315,7 +317,7 @@ TEST(NetTransfer, NotificationsQueuedForAClosedSocketNeverReachTheNextOwnerOfIts
     close(listener);
 }
 
-TEST(NetTransfer, ReleasingTheObjectInsideAnyOfItsEventsEndsItThere) {
+TEST_F(NetTransfer, ReleasingTheObjectInsideAnyOfItsEventsEndsItThere) {
     const char* events[] = {"Connect", "DataArrival 1", "SendComplete", "CloseSck"};
     for (const std::string releaseIn : events) {
         SCOPED_TRACE(releaseIn);
