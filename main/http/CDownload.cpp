@@ -29,7 +29,7 @@ int16_t EventNumber(int32_t number) {
 // A failure inside a handler that already ended or replaced the transfer belongs to no
 // transfer any more: only a transfer that is still current is ended by it.
 template <typename Step> void CDownload::Guarded(Step&& step) {
-    const Token transfer(m_generation);
+    const Token transfer(generation_);
     try {
         step(transfer);
     } catch (const VbError& e) {
@@ -48,23 +48,23 @@ template <typename Step> void CDownload::Guarded(Step&& step) {
 CDownload::CDownload() = default;
 
 CDownload::~CDownload() {
-    m_events = nullptr;
+    events_ = nullptr;
     ResetDownload();
 }
 
 void CDownload::SetProxy(const std::string& strProxy) {
-    m_proxy = http::TrimSpaces(strProxy);
+    proxy_ = http::TrimSpaces(strProxy);
 }
 void CDownload::SetURL(const std::string& strURL) {
-    m_url = http::TrimSpaces(strURL);
+    url_ = http::TrimSpaces(strURL);
 }
 void CDownload::SetDestination(const std::string& strDestination) {
-    m_destination = http::TrimSpaces(strDestination);
+    destination_ = http::TrimSpaces(strDestination);
 }
 
 void CDownload::Download(std::optional<std::string> strURL,
                          std::optional<std::string> strDestination, std::optional<bool> blnToFile) {
-    m_redirects = 0;
+    redirects_ = 0;
     Start(strURL, strDestination, blnToFile);
 }
 
@@ -72,41 +72,41 @@ void CDownload::Start(const std::optional<std::string>& strURL,
                       const std::optional<std::string>& strDestination,
                       std::optional<bool> blnToFile) {
     Guarded([&](const Token&) {
-        if (m_socket) m_socket->SetEvents(nullptr);
-        m_socket = CNetSocket::Create();
-        m_socket->SetEvents(this);
+        if (socket_) socket_->SetEvents(nullptr);
+        socket_ = CNetSocket::Create();
+        socket_->SetEvents(this);
         if (strURL) SetURL(*strURL);
         if (strDestination) SetDestination(*strDestination);
-        if (blnToFile) m_downloadToFile = *blnToFile;
+        if (blnToFile) downloadToFile_ = *blnToFile;
         ConnectSocket();
     });
 }
 
 void CDownload::ConnectSocket() {
-    const std::string host = http::ExtractHost(m_url);
+    const std::string host = http::ExtractHost(url_);
     // The host text goes into the Host and Referer lines as it is: it must not end them.
     if (http::HasLineBreakingByte(host)) ThrowInvalidUrl();
-    if (m_accessType != 0) {
-        m_socket->Connect(Variant{m_proxy}, Variant{m_proxyPort});
+    if (accessType_ != 0) {
+        socket_->Connect(Variant{proxy_}, Variant{proxyPort_});
         return;
     }
     const auto target = http::SplitHostPort(host);
     if (!target) ThrowInvalidUrl();
-    m_socket->Connect(Variant{target->Name}, Variant{target->Port});
+    socket_->Connect(Variant{target->Name}, Variant{target->Port});
 }
 
 void CDownload::Connect() {
     Guarded([&](const Token&) {
-        if (m_downloadToFile) m_outputFile.OpenReplacing(m_destination);
-        m_socket->SendData(Variant{http::BuildRequest(m_url, m_accessType)});
+        if (downloadToFile_) outputFile_.OpenReplacing(destination_);
+        socket_->SendData(Variant{http::BuildRequest(url_, accessType_)});
     });
 }
 
 void CDownload::DataArrival(int32_t) {
     Guarded([&](const Token& transfer) {
         std::string piece;
-        m_socket->GetData(piece);
-        if (!m_headerComplete) {
+        socket_->GetData(piece);
+        if (!headerComplete_) {
             auto body = ReadHeader(std::move(piece));
             if (!body || !transfer.Current()) return;
             piece = std::move(*body);
@@ -116,82 +116,82 @@ void CDownload::DataArrival(int32_t) {
 }
 
 std::optional<std::string> CDownload::ReadHeader(std::string piece) {
-    const size_t searched = m_responseHeader.size();
-    m_responseHeader += piece;
-    const auto end = http::FindHeaderEnd(m_responseHeader, searched);
-    if (end ? *end > kHeaderLimit : m_responseHeader.size() > kHeaderLimit)
+    const size_t searched = responseHeader_.size();
+    responseHeader_ += piece;
+    const auto end = http::FindHeaderEnd(responseHeader_, searched);
+    if (end ? *end > kHeaderLimit : responseHeader_.size() > kHeaderLimit)
         throw VbError(kErrHeaderTooLong, kSource, "The response header is too long.");
     if (!end) return std::nullopt;
-    m_headerComplete = true;
-    std::string body = m_responseHeader.substr(*end);
-    m_responseHeader.resize(*end);
-    if (!m_disableRedirection) {
-        const std::string location = http::GetHeaderValue(m_responseHeader, "Location");
+    headerComplete_ = true;
+    std::string body = responseHeader_.substr(*end);
+    responseHeader_.resize(*end);
+    if (!disableRedirection_) {
+        const std::string location = http::GetHeaderValue(responseHeader_, "Location");
         if (!location.empty()) {
             Redirect(location);
             return std::nullopt;
         }
     }
-    const std::string length = http::GetHeaderValue(m_responseHeader, "Content-Length");
-    m_fileSize = length.empty() ? 0 : ToInt32HalfEven(LeadingNumber(length), kSource);
-    if (m_events) m_events->Starting(m_fileSize, std::string(m_responseHeader));
+    const std::string length = http::GetHeaderValue(responseHeader_, "Content-Length");
+    fileSize_ = length.empty() ? 0 : ToInt32HalfEven(LeadingNumber(length), kSource);
+    if (events_) events_->Starting(fileSize_, std::string(responseHeader_));
     return body;
 }
 
 void CDownload::Redirect(const std::string& location) {
     ResetDownload();
-    if (++m_redirects > kMaxRedirects) {
+    if (++redirects_ > kMaxRedirects) {
         Fail(kErrTooManyRedirects, "Too many redirections.");
         return;
     }
-    m_url = location;
+    url_ = location;
     Start(std::nullopt, std::nullopt, std::nullopt);
 }
 
 void CDownload::Deliver(const std::string& piece, const Token& transfer) {
-    if (m_downloadToFile) {
-        m_outputFile.Append(piece);
-    } else if (m_events) {
-        m_events->DataArrived(piece);
+    if (downloadToFile_) {
+        outputFile_.Append(piece);
+    } else if (events_) {
+        events_->DataArrived(piece);
         if (!transfer.Current()) return;
     }
-    if (m_events) m_events->DataArrival(static_cast<int32_t>(piece.size()));
+    if (events_) events_->DataArrival(static_cast<int32_t>(piece.size()));
 }
 
 void CDownload::CloseSck() {
     Guarded([&](const Token& transfer) {
-        if (!m_headerComplete) {
-            const std::string piece = std::move(m_responseHeader);
-            m_responseHeader.clear();
-            if (m_events) m_events->Starting(static_cast<int32_t>(piece.size()), std::string());
+        if (!headerComplete_) {
+            const std::string piece = std::move(responseHeader_);
+            responseHeader_.clear();
+            if (events_) events_->Starting(static_cast<int32_t>(piece.size()), std::string());
             if (!transfer.Current()) return;
             Deliver(piece, transfer);
             if (!transfer.Current()) return;
         }
         ResetDownload();
-        if (m_events) m_events->Completed();
+        if (events_) events_->Completed();
     });
 }
 
-void CDownload::Error(int32_t Number, std::string& Description, int32_t, const std::string&,
+void CDownload::Error(int32_t number, std::string& description, int32_t, const std::string&,
                       const std::string&, int32_t, bool&) {
-    Fail(Number, Description);
+    Fail(number, description);
 }
 
 void CDownload::ResetDownload() {
-    if (m_socket) m_socket->SetEvents(nullptr);
-    m_socket.reset();
-    m_responseHeader.clear();
-    m_headerComplete = false;
-    m_outputFile.Close();
-    m_fileSize = 0;
-    ++*m_generation;
+    if (socket_) socket_->SetEvents(nullptr);
+    socket_.reset();
+    responseHeader_.clear();
+    headerComplete_ = false;
+    outputFile_.Close();
+    fileSize_ = 0;
+    ++*generation_;
 }
 
 void CDownload::Fail(int32_t number, const std::string& description) {
     const std::string text = description;
     ResetDownload();
-    if (m_events) m_events->Error(EventNumber(number), text);
+    if (events_) events_->Error(EventNumber(number), text);
 }
 
 } // namespace kurvo

@@ -26,13 +26,13 @@ class CDownloadEvents {
   public:
     virtual ~CDownloadEvents() = default;
 
-    // The header is complete (or the server closed before a blank line came: then FileSize is
-    // the whole length received and Header is empty). Once per response, before its pieces.
-    virtual void Starting(int32_t /*FileSize*/, const std::string& /*Header*/) {}
+    // The header is complete (or the server closed before a blank line came: then fileSize is
+    // the whole length received and header is empty). Once per response, before its pieces.
+    virtual void Starting(int32_t /*fileSize*/, const std::string& /*header*/) {}
     // A piece of body has been delivered; bytesTotal is its length.
     virtual void DataArrival(int32_t /*bytesTotal*/) {}
     // The transfer failed and is over; no Completed follows.
-    virtual void Error(int16_t /*Number*/, const std::string& /*Description*/) {}
+    virtual void Error(int16_t /*number*/, const std::string& /*description*/) {}
     // The server closed the connection and the transfer is over.
     virtual void Completed() {}
     // A piece of body, only when DownloadToFile is false.
@@ -47,26 +47,26 @@ class CDownload : private CNetSocketEvents {
     CDownload& operator=(const CDownload&) = delete;
 
     // Non-owning; nullptr stops the events.
-    void SetEvents(CDownloadEvents* events) { m_events = events; }
+    void SetEvents(CDownloadEvents* events) { events_ = events; }
 
-    bool DownloadToFile() const { return m_downloadToFile; }
-    void SetDownloadToFile(bool blnDownloadToFile) { m_downloadToFile = blnDownloadToFile; }
-    const std::string& Proxy() const { return m_proxy; }
+    bool DownloadToFile() const { return downloadToFile_; }
+    void SetDownloadToFile(bool blnDownloadToFile) { downloadToFile_ = blnDownloadToFile; }
+    const std::string& Proxy() const { return proxy_; }
     void SetProxy(const std::string& strProxy);
-    int32_t ProxyPort() const { return m_proxyPort; }
-    void SetProxyPort(int32_t lngProxyPort) { m_proxyPort = lngProxyPort; }
+    int32_t ProxyPort() const { return proxyPort_; }
+    void SetProxyPort(int32_t lngProxyPort) { proxyPort_ = lngProxyPort; }
     // 0: connect to the URL's host. Any other value: connect to Proxy on ProxyPort; 1 also
     // puts the whole URL into the request line.
-    int32_t AccessType() const { return m_accessType; }
-    void SetAccessType(int32_t acAccess) { m_accessType = acAccess; }
-    const std::string& URL() const { return m_url; }
+    int32_t AccessType() const { return accessType_; }
+    void SetAccessType(int32_t acAccess) { accessType_ = acAccess; }
+    const std::string& URL() const { return url_; }
     void SetURL(const std::string& strURL);
-    const std::string& Destination() const { return m_destination; }
+    const std::string& Destination() const { return destination_; }
     void SetDestination(const std::string& strDestination);
-    bool DisableRedirection() const { return m_disableRedirection; }
-    void SetDisableRedirection(bool blnRedir) { m_disableRedirection = blnRedir; }
+    bool DisableRedirection() const { return disableRedirection_; }
+    void SetDisableRedirection(bool blnRedir) { disableRedirection_ = blnRedir; }
     // The current response's Content-Length; 0 when it has none and between transfers.
-    int32_t FileSize() const { return m_fileSize; }
+    int32_t FileSize() const { return fileSize_; }
 
     // Starts a transfer and returns at once; a given argument first sets URL, Destination or
     // DownloadToFile. Never throws: every failure becomes the Error event. It resets nothing of
@@ -87,23 +87,23 @@ class CDownload : private CNetSocketEvents {
     class Token {
       public:
         explicit Token(const std::shared_ptr<uint64_t>& generation)
-            : m_generation(generation), m_value(*generation) {}
+            : generation_(generation), value_(*generation) {}
         bool Current() const {
-            const auto generation = m_generation.lock();
-            return generation && *generation == m_value;
+            const auto generation = generation_.lock();
+            return generation && *generation == value_;
         }
 
       private:
-        std::weak_ptr<uint64_t> m_generation;
-        uint64_t m_value;
+        std::weak_ptr<uint64_t> generation_;
+        uint64_t value_;
     };
 
     // CNetSocketEvents of the current connection.
     void Connect() override;
     void DataArrival(int32_t bytesTotal) override;
     void CloseSck() override;
-    void Error(int32_t Number, std::string& Description, int32_t sCode, const std::string& Source,
-               const std::string& HelpFile, int32_t HelpContext, bool& CancelDisplay) override;
+    void Error(int32_t number, std::string& description, int32_t sCode, const std::string& source,
+               const std::string& helpFile, int32_t helpContext, bool& cancelDisplay) override;
 
     // Runs one step of the transfer; a failure in it ends the transfer with one Error event.
     template <typename Step> void Guarded(Step&& step);
@@ -118,22 +118,22 @@ class CDownload : private CNetSocketEvents {
     void ResetDownload();
     void Fail(int32_t number, const std::string& description);
 
-    CDownloadEvents* m_events = nullptr;
-    bool m_downloadToFile = false;
-    std::string m_proxy;
-    int32_t m_proxyPort = 0;
-    int32_t m_accessType = 0;
-    std::string m_url;
-    std::string m_destination;
-    bool m_disableRedirection = false;
-    int32_t m_fileSize = 0;
+    CDownloadEvents* events_ = nullptr;
+    bool downloadToFile_ = false;
+    std::string proxy_;
+    int32_t proxyPort_ = 0;
+    int32_t accessType_ = 0;
+    std::string url_;
+    std::string destination_;
+    bool disableRedirection_ = false;
+    int32_t fileSize_ = 0;
 
-    std::shared_ptr<CNetSocket> m_socket;
-    std::string m_responseHeader;
-    bool m_headerComplete = false;
-    OutputFile m_outputFile;
-    int m_redirects = 0;
-    std::shared_ptr<uint64_t> m_generation = std::make_shared<uint64_t>(0);
+    std::shared_ptr<CNetSocket> socket_;
+    std::string responseHeader_;
+    bool headerComplete_ = false;
+    OutputFile outputFile_;
+    int redirects_ = 0;
+    std::shared_ptr<uint64_t> generation_ = std::make_shared<uint64_t>(0);
 };
 
 } // namespace kurvo

@@ -70,18 +70,18 @@ void OutputFile::OpenReplacing(const std::string& path) {
         ::close(fd);
         ThrowErrno(error);
     }
-    m_fd = fd;
+    fd_ = fd;
 }
 
 void OutputFile::Append(std::string_view bytes) {
-    if (m_fd < 0) Throw(kErrBadFileName, "Bad file name or number");
-    if (const int error = WriteAll(m_fd, bytes); error != 0) ThrowErrno(error);
+    if (fd_ < 0) Throw(kErrBadFileName, "Bad file name or number");
+    if (const int error = WriteAll(fd_, bytes); error != 0) ThrowErrno(error);
 }
 
 void OutputFile::Close() {
-    if (m_fd < 0) return;
-    ::close(m_fd);
-    m_fd = -1;
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
 }
 
 } // namespace kurvo

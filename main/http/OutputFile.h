@@ -20,10 +20,10 @@ class OutputFile {
     // Writes every byte at the end of the file.
     void Append(std::string_view bytes);
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return fd_ >= 0; }
 
   private:
-    int m_fd = -1;
+    int fd_ = -1;
 };
 
 } // namespace kurvo

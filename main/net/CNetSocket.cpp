@@ -59,15 +59,15 @@ std::shared_ptr<CNetSocket> CNetSocket::Create() {
 
 CNetSocket::~CNetSocket() {
     CancelLookups();
-    if (!m_isAcceptHolder) {
+    if (!isAcceptHolder_) {
         try {
             DestroySocket();
         } catch (const VbError&) {
         }
-    } else if (m_handle != -1 && SocketOwner(m_handle) == this) {
+    } else if (handle_ != -1 && SocketOwner(handle_) == this) {
         // A holder nobody took over leaves its socket open but stops watching it: whoever
         // closes the socket next cannot tell the loop, and the system reuses the number at once.
-        UnregisterSocket(m_handle);
+        UnregisterSocket(handle_);
     }
     ForgetOwner(this);
     FinalizeProcesses();
@@ -93,35 +93,35 @@ void CNetSocket::WndProc(int32_t uMsg, int32_t wParam, int32_t lParam) {
 }
 
 void CNetSocket::RecordInternal(const VbError& error) {
-    m_lastInternalError = error;
+    lastInternalError_ = error;
 }
 
 void CNetSocket::SetRemotePort(int32_t lngPort) {
-    if (m_protocol == ProtocolTcp && m_state != StateClosed)
+    if (protocol_ == ProtocolTcp && state_ != StateClosed)
         throw VbError(kErrInvalidOperation, "CNetSocket.RemotePort", kTextInvalidOperation);
     if (lngPort < 0 || lngPort > 65535)
         throw VbError(kErrBadArgument, "CNetSocket.RemotePort", kTextOutOfRange);
-    m_remotePort = lngPort;
+    remotePort_ = lngPort;
 }
 
 void CNetSocket::SetRemoteHost(const std::string& strHost) {
-    if (m_protocol == ProtocolTcp && m_state != StateClosed)
+    if (protocol_ == ProtocolTcp && state_ != StateClosed)
         throw VbError(kErrInvalidOperation, "CNetSocket.RemoteHost", kTextInvalidOperation);
-    m_remoteHost = strHost;
+    remoteHost_ = strHost;
 }
 
 void CNetSocket::SetLocalPort(int32_t lngPort) {
-    if (m_state != StateClosed)
+    if (state_ != StateClosed)
         throw VbError(kErrInvalidOperation, "CNetSocket.LocalPort", kTextInvalidOperation);
     if (lngPort < 0 || lngPort > 65535)
         throw VbError(kErrBadArgument, "CNetSocket.LocalPort", kTextOutOfRange);
-    m_localPort = lngPort;
+    localPort_ = lngPort;
 }
 
 void CNetSocket::SetProtocol(SocketProtocol enmProtocol) {
-    if (m_state != StateClosed)
+    if (state_ != StateClosed)
         throw VbError(kErrInvalidOperation, "CNetSocket.Protocol", kTextInvalidOperation);
-    m_protocol = enmProtocol;
+    protocol_ = enmProtocol;
 }
 
 std::string CNetSocket::LocalHostName() const {
@@ -134,8 +134,8 @@ std::string CNetSocket::LocalHostName() const {
 }
 
 std::string CNetSocket::LocalIP() const {
-    if (m_state == StateOpen || m_state == StateListening) return m_localAddress;
-    if (const auto local = BoundAddress(m_handle)) return DottedText(local->sin_addr.s_addr);
+    if (state_ == StateOpen || state_ == StateListening) return localAddress_;
+    if (const auto local = BoundAddress(handle_)) return DottedText(local->sin_addr.s_addr);
     const ResolvedAddress local = ResolveAddress(LocalHostName());
     if (local.Error != 0)
         throw VbError(local.Error, "CNetSocket.GetLocalIP", ErrorText(local.Error));
@@ -143,8 +143,7 @@ std::string CNetSocket::LocalIP() const {
 }
 
 int32_t CNetSocket::BytesReceived() const {
-    return m_protocol == ProtocolTcp ? static_cast<int32_t>(m_receiveBuffer.size())
-                                     : BytesWaiting();
+    return protocol_ == ProtocolTcp ? static_cast<int32_t>(receiveBuffer_.size()) : BytesWaiting();
 }
 
 int32_t CNetSocket::CheckedPort(const Variant& port, const char* source, int32_t lowest) const {
@@ -160,28 +159,28 @@ int32_t CNetSocket::CheckedPort(const Variant& port, const char* source, int32_t
 
 void CNetSocket::Connect(const Variant& remoteHost, const Variant& remotePort) {
     auto keep = shared_from_this();
-    if (m_state != StateClosed)
+    if (state_ != StateClosed)
         throw VbError(kErrInvalidOperation, "CNetSocket.Connect", kTextInvalidOperation);
-    if (IsGiven(remoteHost)) m_remoteHost = VariantText(remoteHost);
-    if (IsGiven(remotePort)) m_remotePort = CheckedPort(remotePort, "CNetSocket.Connect", 1);
+    if (IsGiven(remoteHost)) remoteHost_ = VariantText(remoteHost);
+    if (IsGiven(remotePort)) remotePort_ = CheckedPort(remotePort, "CNetSocket.Connect", 1);
     if (!SocketExists()) return;
-    if (m_protocol == ProtocolUdp) {
-        if (BindInternal({}, {})) m_state = StateOpen;
+    if (protocol_ == ProtocolUdp) {
+        if (BindInternal({}, {})) state_ = StateOpen;
         return;
     }
-    if (auto address = ResolveIfHostname(m_remoteHost)) ConnectToIP(*address, 0);
+    if (auto address = ResolveIfHostname(remoteHost_)) ConnectToIP(*address, 0);
 }
 
 bool CNetSocket::SocketExists() {
-    if (m_handle != -1) return true;
-    const bool tcp = m_protocol == ProtocolTcp;
+    if (handle_ != -1) return true;
+    const bool tcp = protocol_ == ProtocolTcp;
     const int fd = socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC,
                           tcp ? IPPROTO_TCP : IPPROTO_UDP);
     if (fd < 0) {
         RaiseError(LastSocketError(), "CNetSocket.SocketExists");
         return false;
     }
-    m_handle = fd;
+    handle_ = fd;
     ProcessOptions(fd);
     RegisterSocket(fd, this, true);
     return true;
@@ -190,14 +189,14 @@ bool CNetSocket::SocketExists() {
 void CNetSocket::ProcessOptions(int handle) {
     // A datagram's largest size is that of an IPv4 UDP payload.
     constexpr int32_t kLargestDatagram = 65507;
-    if (m_protocol == ProtocolUdp) {
+    if (protocol_ == ProtocolUdp) {
         const int on = 1;
         setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        m_sendChunkSize = m_receiveChunkSize = kLargestDatagram;
+        sendChunkSize_ = receiveChunkSize_ = kLargestDatagram;
         return;
     }
     for (auto [option, size] :
-         {std::pair{SO_RCVBUF, &m_receiveChunkSize}, std::pair{SO_SNDBUF, &m_sendChunkSize}}) {
+         {std::pair{SO_RCVBUF, &receiveChunkSize_}, std::pair{SO_SNDBUF, &sendChunkSize_}}) {
         int value = 0;
         socklen_t len = sizeof value;
         if (getsockopt(handle, SOL_SOCKET, option, &value, &len) != 0) {
@@ -210,9 +209,9 @@ void CNetSocket::ProcessOptions(int handle) {
 
 std::optional<uint32_t> CNetSocket::ResolveIfHostname(const std::string& host) {
     if (auto address = NumericAddress(host)) return address;
-    m_state = StateResolvingHost;
+    state_ = StateResolvingHost;
     if (const int32_t request = StartLookup(host, this); request != 0) {
-        m_pendingLookups.push_back(request);
+        pendingLookups_.push_back(request);
         return std::nullopt;
     }
     RaiseError(netloop::LastLookupStartError(), "CNetSocket.ResolveIfHostname");
@@ -220,22 +219,22 @@ std::optional<uint32_t> CNetSocket::ResolveIfHostname(const std::string& host) {
 }
 
 void CNetSocket::LookupCompleted(int32_t request, int32_t error) {
-    if (m_state != StateResolvingHost) return;
-    std::erase(m_pendingLookups, request);
+    if (state_ != StateResolvingHost) return;
+    std::erase(pendingLookups_, request);
     const std::optional<uint32_t> address = LookupAddress(request);
     if (error != 0 || !address) return ConnectToIP(0, error != 0 ? error : WSANO_DATA);
-    m_state = StateHostResolved;
+    state_ = StateHostResolved;
     ConnectToIP(*address, 0);
 }
 
 void CNetSocket::ConnectToIP(uint32_t address, int32_t error) {
     if (error != 0) return RaiseError(error, "CNetSocket.ConnectToIP");
     if (!BindInternal({}, {})) return;
-    const sockaddr_in record = MakeAddressRecord(address, m_remotePort);
-    m_state = StateConnecting;
-    if (connect(m_handle, reinterpret_cast<const sockaddr*>(&record), sizeof record) == 0 ||
+    const sockaddr_in record = MakeAddressRecord(address, remotePort_);
+    state_ = StateConnecting;
+    if (connect(handle_, reinterpret_cast<const sockaddr*>(&record), sizeof record) == 0 ||
         errno == EINPROGRESS || errno == EAGAIN) {
-        netloop::ExpectConnect(m_handle);
+        netloop::ExpectConnect(handle_);
         return;
     }
     const int32_t answer = LastSocketError();
@@ -245,31 +244,31 @@ void CNetSocket::ConnectToIP(uint32_t address, int32_t error) {
 }
 
 bool CNetSocket::BindInternal(const Variant& localPort, const Variant& localIP) {
-    if (m_state == StateOpen) return true;
+    if (state_ == StateOpen) return true;
     const char* source = "CNetSocket.BindInternal";
-    const int32_t port = IsGiven(localPort) ? CheckedPort(localPort, source, 0) : m_localPort;
+    const int32_t port = IsGiven(localPort) ? CheckedPort(localPort, source, 0) : localPort_;
     std::string text = IsGiven(localIP) ? VariantText(localIP) : "";
     if (text.empty()) text = kAnyAddress;
     const ResolvedAddress local = ResolveAddress(text);
     if (local.Error != 0) throw VbError(kErrBadArgument, source, kTextInvalidArgument);
     if (!SocketExists()) return false;
     const sockaddr_in record = MakeAddressRecord(local.Address, port);
-    if (bind(m_handle, reinterpret_cast<const sockaddr*>(&record), sizeof record) != 0) {
+    if (bind(handle_, reinterpret_cast<const sockaddr*>(&record), sizeof record) != 0) {
         const int32_t error = LastSocketError();
         throw VbError(error, source, ErrorText(error));
     }
-    m_localAddress = local.Dotted;
+    localAddress_ = local.Dotted;
     if (port != 0) {
-        m_localPort = port;
+        localPort_ = port;
         return true;
     }
     sockaddr_in bound{};
     socklen_t len = sizeof bound;
-    if (getsockname(m_handle, reinterpret_cast<sockaddr*>(&bound), &len) != 0) {
+    if (getsockname(handle_, reinterpret_cast<sockaddr*>(&bound), &len) != 0) {
         const int32_t error = LastSocketError();
         throw VbError(error, source, ErrorText(error));
     }
-    m_boundPort = ntohs(bound.sin_port);
+    boundPort_ = ntohs(bound.sin_port);
     return true;
 }
 
@@ -277,34 +276,34 @@ void CNetSocket::PostSocket(int32_t event, int32_t error) {
     if (error != 0) return RaiseError(error, "CNetSocket.PostSocket");
     switch (event) {
     case FD_READ:
-        if (m_protocol == ProtocolUdp) {
-            if (m_state == StateOpen) DatagramReadable();
-        } else if (m_state == StateConnected && RecvDataToBuffer() > 0 && m_events) {
-            m_events->DataArrival(static_cast<int32_t>(m_receiveBuffer.size()));
+        if (protocol_ == ProtocolUdp) {
+            if (state_ == StateOpen) DatagramReadable();
+        } else if (state_ == StateConnected && RecvDataToBuffer() > 0 && events_) {
+            events_->DataArrival(static_cast<int32_t>(receiveBuffer_.size()));
         }
         break;
     case FD_WRITE:
-        if (m_state == StateConnected && !m_sendBuffer.empty()) FlushSendBuffer();
+        if (state_ == StateConnected && !sendBuffer_.empty()) FlushSendBuffer();
         break;
     case FD_ACCEPT:
-        if (m_state == StateListening) IncomingConnection();
+        if (state_ == StateListening) IncomingConnection();
         break;
     case FD_CONNECT:
-        if (m_state == StateConnecting) {
+        if (state_ == StateConnecting) {
             sockaddr_in peer{};
             socklen_t len = sizeof peer;
-            if (getpeername(m_handle, reinterpret_cast<sockaddr*>(&peer), &len) == 0) {
-                m_remotePort = ntohs(peer.sin_port);
-                m_remoteAddress = DottedText(peer.sin_addr.s_addr);
+            if (getpeername(handle_, reinterpret_cast<sockaddr*>(&peer), &len) == 0) {
+                remotePort_ = ntohs(peer.sin_port);
+                remoteAddress_ = DottedText(peer.sin_addr.s_addr);
             }
-            m_state = StateConnected;
-            if (m_events) m_events->Connect();
+            state_ = StateConnected;
+            if (events_) events_->Connect();
         }
         break;
     case FD_CLOSE:
-        if (m_state == StateConnected) {
-            m_state = StateClosing;
-            if (m_events) m_events->CloseSck();
+        if (state_ == StateConnected) {
+            state_ = StateClosing;
+            if (events_) events_->CloseSck();
         }
         break;
     default:
@@ -313,43 +312,43 @@ void CNetSocket::PostSocket(int32_t event, int32_t error) {
 }
 
 void CNetSocket::RaiseError(int32_t number, const std::string& source) {
-    m_state = StateError;
+    state_ = StateError;
     std::string description = ErrorText(number);
     bool cancelDisplay = true;
-    if (m_events) m_events->Error(number, description, 0, source, "", 0, cancelDisplay);
+    if (events_) events_->Error(number, description, 0, source, "", 0, cancelDisplay);
     if (!cancelDisplay) ShowMessageBox(description, source);
 }
 
 void CNetSocket::CloseSck() {
-    if (m_handle == -1) return;
-    m_state = StateClosing;
+    if (handle_ == -1) return;
+    state_ = StateClosing;
     CancelLookups();
     DestroySocket();
     // Holding ends with the socket held: a socket the object makes later is its own to close.
-    m_isAcceptHolder = false;
-    m_boundPort = 0;
-    m_remoteAddress.clear();
-    m_receiveBuffer.clear();
-    m_sendBuffer.clear();
-    m_sendChunkSize = m_receiveChunkSize = 0;
-    m_state = StateClosed;
+    isAcceptHolder_ = false;
+    boundPort_ = 0;
+    remoteAddress_.clear();
+    receiveBuffer_.clear();
+    sendBuffer_.clear();
+    sendChunkSize_ = receiveChunkSize_ = 0;
+    state_ = StateClosed;
 }
 
 void CNetSocket::DestroySocket() {
-    if (m_handle == -1) return;
-    if (close(m_handle) != 0) {
-        m_state = StateError;
+    if (handle_ == -1) return;
+    if (close(handle_) != 0) {
+        state_ = StateError;
         const int32_t error = LastSocketError();
         throw VbError(error, "CNetSocket.DestroySocket", ErrorText(error));
     }
-    UnregisterSocket(m_handle);
-    m_handle = -1;
+    UnregisterSocket(handle_);
+    handle_ = -1;
 }
 
 void CNetSocket::CancelLookups() {
-    for (const int32_t request : m_pendingLookups)
+    for (const int32_t request : pendingLookups_)
         UnregisterLookup(request);
-    m_pendingLookups.clear();
+    pendingLookups_.clear();
 }
 
 bool CNetSocket::GetPeerInfo(int handle) {
@@ -359,17 +358,17 @@ bool CNetSocket::GetPeerInfo(int handle) {
         SetPeerInfo(&peer);
         return true;
     }
-    m_remotePort = 0;
-    m_remoteAddress.clear();
-    m_remoteHost.clear();
+    remotePort_ = 0;
+    remoteAddress_.clear();
+    remoteHost_.clear();
     return false;
 }
 
 void CNetSocket::SetPeerInfo(const void* sockaddrIn) {
     const auto* record = static_cast<const sockaddr_in*>(sockaddrIn);
-    m_remotePort = ntohs(record->sin_port);
-    m_remoteAddress = DottedText(record->sin_addr.s_addr);
-    m_remoteHost.clear();
+    remotePort_ = ntohs(record->sin_port);
+    remoteAddress_ = DottedText(record->sin_addr.s_addr);
+    remoteHost_.clear();
 }
 
 } // namespace kurvo

@@ -56,13 +56,13 @@ class CNetSocketEvents {
     virtual void ConnectionRequest(int32_t /*requestID*/) {}
     // bytesTotal: the number of bytes that GetData can take now.
     virtual void DataArrival(int32_t /*bytesTotal*/) {}
-    // An asynchronous failure; the state is already 9. Number is the full error number (the
+    // An asynchronous failure; the state is already 9. number is the full error number (the
     // object's own 400xx numbers do not fit 16 bits; a 16-bit user substitutes its own).
-    // Clearing CancelDisplay makes the object show Description in a message box titled with
-    // Source, through modNetSocket::SetMessageBoxHook.
-    virtual void Error(int32_t /*Number*/, std::string& /*Description*/, int32_t /*sCode*/,
-                       const std::string& /*Source*/, const std::string& /*HelpFile*/,
-                       int32_t /*HelpContext*/, bool& /*CancelDisplay*/) {}
+    // Clearing cancelDisplay makes the object show description in a message box titled with
+    // source, through modNetSocket::SetMessageBoxHook.
+    virtual void Error(int32_t /*number*/, std::string& /*description*/, int32_t /*sCode*/,
+                       const std::string& /*source*/, const std::string& /*helpFile*/,
+                       int32_t /*helpContext*/, bool& /*cancelDisplay*/) {}
     // The send buffer has been handed to the system completely.
     virtual void SendComplete() {}
     // Raised when a flush stops on a full system buffer and when it empties the send buffer;
@@ -79,31 +79,31 @@ class CNetSocket : public std::enable_shared_from_this<CNetSocket> {
     CNetSocket& operator=(const CNetSocket&) = delete;
 
     // Non-owning; nullptr stops the events. The listener must outlive the object or be unset.
-    void SetEvents(CNetSocketEvents* events) { m_events = events; }
+    void SetEvents(CNetSocketEvents* events) { events_ = events; }
 
     // The registry's entry point: uMsg kMsgLookupDone or kMsgSocketEvent; lParam holds the
     // event code in its low word and the error number in its high word.
     void WndProc(int32_t uMsg, int32_t wParam, int32_t lParam);
 
     // Properties. A refused set throws kErrInvalidOperation, source "CNetSocket.<property>".
-    int32_t RemotePort() const { return m_remotePort; }
+    int32_t RemotePort() const { return remotePort_; }
     void
     SetRemotePort(int32_t lngPort); // TCP only in state 0; outside 0..65535 throws kErrBadArgument
-    const std::string& RemoteHost() const { return m_remoteHost; }
+    const std::string& RemoteHost() const { return remoteHost_; }
     void SetRemoteHost(const std::string& strHost); // TCP only in state 0
-    const std::string& RemoteHostIP() const { return m_remoteAddress; }
-    int32_t LocalPort() const { return m_boundPort != 0 ? m_boundPort : m_localPort; }
+    const std::string& RemoteHostIP() const { return remoteAddress_; }
+    int32_t LocalPort() const { return boundPort_ != 0 ? boundPort_ : localPort_; }
     void SetLocalPort(int32_t lngPort); // only in state 0; outside 0..65535 throws kErrBadArgument
-    SocketState State() const { return m_state; }
+    SocketState State() const { return state_; }
     std::string LocalHostName() const;
     // Bound or listening: the address given to Bind ("0.0.0.0" for none). Any other socket the
     // system has bound (a connection): the address it uses. Else the host name's address.
     std::string LocalIP() const;
     int32_t BytesReceived() const; // TCP: bytes buffered; UDP: bytes of the waiting datagram
-    int32_t SocketHandle() const { return m_handle; }
-    const std::string& Tag() const { return m_tag; }
-    void SetTag(const std::string& strTag) { m_tag = strTag; }
-    SocketProtocol Protocol() const { return m_protocol; }
+    int32_t SocketHandle() const { return handle_; }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(const std::string& strTag) { tag_ = strTag; }
+    SocketProtocol Protocol() const { return protocol_; }
     void SetProtocol(SocketProtocol enmProtocol); // only in state 0
 
     // Methods. An empty Variant stands for an argument that is not given.
@@ -130,14 +130,14 @@ class CNetSocket : public std::enable_shared_from_this<CNetSocket> {
     void Accept(int32_t requestID);
 
     // The object only holds an accepted connection until its owner takes it with Accept.
-    bool IsAcceptHolder() const { return m_isAcceptHolder; }
+    bool IsAcceptHolder() const { return isAcceptHolder_; }
     // The last failure raised inside notification handling, where no caller was waiting.
-    const std::optional<VbError>& LastInternalError() const { return m_lastInternalError; }
+    const std::optional<VbError>& LastInternalError() const { return lastInternalError_; }
 
   private:
     CNetSocket() = default;
     struct Releaser;
-    void Released() { m_events = nullptr; }
+    void Released() { events_ = nullptr; }
 
     // Client path (CNetSocket.cpp).
     bool SocketExists();
@@ -175,24 +175,24 @@ class CNetSocket : public std::enable_shared_from_this<CNetSocket> {
     void DropDatagram();
     Bytes TakeDatagram(int32_t n, bool peek, int32_t& failure);
 
-    CNetSocketEvents* m_events = nullptr;
-    int m_handle = -1;
-    SocketState m_state = StateClosed;
-    std::string m_tag;
-    std::string m_remoteHost;
-    int32_t m_remotePort = 0;
-    std::string m_remoteAddress;
-    int32_t m_localPort = 0;
-    int32_t m_boundPort = 0;
-    std::string m_localAddress;
-    SocketProtocol m_protocol = ProtocolTcp;
-    int32_t m_sendChunkSize = 0;
-    int32_t m_receiveChunkSize = 0;
-    std::string m_sendBuffer;
-    std::string m_receiveBuffer;
-    bool m_isAcceptHolder = false;
-    std::vector<int32_t> m_pendingLookups;
-    std::optional<VbError> m_lastInternalError;
+    CNetSocketEvents* events_ = nullptr;
+    int handle_ = -1;
+    SocketState state_ = StateClosed;
+    std::string tag_;
+    std::string remoteHost_;
+    int32_t remotePort_ = 0;
+    std::string remoteAddress_;
+    int32_t localPort_ = 0;
+    int32_t boundPort_ = 0;
+    std::string localAddress_;
+    SocketProtocol protocol_ = ProtocolTcp;
+    int32_t sendChunkSize_ = 0;
+    int32_t receiveChunkSize_ = 0;
+    std::string sendBuffer_;
+    std::string receiveBuffer_;
+    bool isAcceptHolder_ = false;
+    std::vector<int32_t> pendingLookups_;
+    std::optional<VbError> lastInternalError_;
 };
 
 } // namespace kurvo

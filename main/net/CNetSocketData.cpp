@@ -103,23 +103,23 @@ Variant DecodeValue(int32_t kind, const Bytes& bytes) {
 
 void CNetSocket::SendData(const Variant& data) {
     auto keep = shared_from_this();
-    if (m_protocol == ProtocolTcp) {
-        if (m_state != StateConnected)
+    if (protocol_ == ProtocolTcp) {
+        if (state_ != StateConnected)
             throw VbError(kErrWrongState, "CNetSocket.SendData", kTextWrongState);
     } else {
         if (!SocketExists() || !BindInternal({}, {})) return;
-        m_state = StateOpen;
+        state_ = StateOpen;
     }
     const std::optional<std::string> bytes = EncodeValue(data);
     if (!bytes) throw VbError(kErrUnsupportedKind, "CNetSocket.SendData", kTextUnsupportedKind);
     if (bytes->empty()) return;
-    const bool wasEmpty = m_sendBuffer.empty();
-    m_sendBuffer += *bytes;
+    const bool wasEmpty = sendBuffer_.empty();
+    sendBuffer_ += *bytes;
     if (wasEmpty) FlushSendBuffer();
 }
 
 void CNetSocket::FlushSendBuffer() {
-    if (m_protocol == ProtocolTcp)
+    if (protocol_ == ProtocolTcp)
         SendBufferedData();
     else
         SendBufferedDataUDP();
@@ -127,14 +127,14 @@ void CNetSocket::FlushSendBuffer() {
 
 void CNetSocket::SendBufferedData() {
     int32_t sent = 0;
-    while (!m_sendBuffer.empty() && m_handle != -1) {
-        const size_t chunk = m_sendChunkSize > 0 ? size_t(m_sendChunkSize) : m_sendBuffer.size();
+    while (!sendBuffer_.empty() && handle_ != -1) {
+        const size_t chunk = sendChunkSize_ > 0 ? size_t(sendChunkSize_) : sendBuffer_.size();
         size_t offset = 0;
         int32_t error = 0;
-        while (offset < m_sendBuffer.size()) {
-            const size_t piece = std::min(chunk, m_sendBuffer.size() - offset);
+        while (offset < sendBuffer_.size()) {
+            const size_t piece = std::min(chunk, sendBuffer_.size() - offset);
             const ssize_t n =
-                send(m_handle, m_sendBuffer.data() + offset, piece, MSG_NOSIGNAL | MSG_DONTWAIT);
+                send(handle_, sendBuffer_.data() + offset, piece, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0) {
                 error = LastSocketError();
                 break;
@@ -143,30 +143,30 @@ void CNetSocket::SendBufferedData() {
             sent += static_cast<int32_t>(n);
         }
         // Dropping the sent bytes once per flush keeps a large buffer from being moved per piece.
-        m_sendBuffer.erase(0, offset);
+        sendBuffer_.erase(0, offset);
         if (error == WSAEWOULDBLOCK) {
-            netloop::SendBlocked(m_handle);
-            if (sent > 0 && m_events)
-                m_events->SendProgress(sent, static_cast<int32_t>(m_sendBuffer.size()));
+            netloop::SendBlocked(handle_);
+            if (sent > 0 && events_)
+                events_->SendProgress(sent, static_cast<int32_t>(sendBuffer_.size()));
             return;
         }
         if (error != 0) return RaiseError(error, "CNetSocket.SendBufferedData");
-        if (m_events) m_events->SendProgress(sent, 0);
-        if (m_events) m_events->SendComplete();
+        if (events_) events_->SendProgress(sent, 0);
+        if (events_) events_->SendComplete();
         sent = 0;
     }
 }
 
 int32_t CNetSocket::RecvDataToBuffer() {
-    const size_t old = m_receiveBuffer.size();
-    const size_t chunk = size_t(std::max(m_receiveChunkSize, 1));
-    m_receiveBuffer.resize(old + chunk);
-    const ssize_t n = recv(m_handle, m_receiveBuffer.data() + old, chunk, MSG_DONTWAIT);
+    const size_t old = receiveBuffer_.size();
+    const size_t chunk = size_t(std::max(receiveChunkSize_, 1));
+    receiveBuffer_.resize(old + chunk);
+    const ssize_t n = recv(handle_, receiveBuffer_.data() + old, chunk, MSG_DONTWAIT);
     const int32_t error = n < 0 ? LastSocketError() : 0;
-    m_receiveBuffer.resize(old + size_t(std::max<ssize_t>(n, 0)));
-    netloop::ReadTaken(m_handle);
+    receiveBuffer_.resize(old + size_t(std::max<ssize_t>(n, 0)));
+    netloop::ReadTaken(handle_);
     if (n < 0) {
-        m_state = StateError;
+        state_ = StateError;
         throw VbError(error, "CNetSocket.RecvDataToBuffer", ErrorText(error));
     }
     return static_cast<int32_t>(n);
@@ -205,10 +205,10 @@ void CNetSocket::ReceiveText(std::string& text, bool peek, std::optional<int32_t
 
 void CNetSocket::ReceiveInto(Variant& data, bool peek, std::optional<int32_t>* varType,
                              std::optional<int32_t>* maxLen, const char* source) {
-    if (m_protocol == ProtocolUdp) {
-        if (m_state != StateOpen) throw VbError(kErrWrongState, source, kTextWrongState);
+    if (protocol_ == ProtocolUdp) {
+        if (state_ != StateOpen) throw VbError(kErrWrongState, source, kTextWrongState);
         if (BytesWaiting() == 0) return;
-    } else if (m_state != StateConnected && (peek || !m_isAcceptHolder)) {
+    } else if (state_ != StateConnected && (peek || !isAcceptHolder_)) {
         throw VbError(kErrWrongState, source, kTextWrongState);
     }
     std::optional<int32_t> wanted;
@@ -234,7 +234,7 @@ int32_t CNetSocket::RecvData(Variant& data, bool peek, std::optional<int32_t>* v
     if (kind == vbString || kind == vbByteArray) {
         if (available == 0 || (maxLen && *maxLen == 0)) {
             data = textDestination ? Variant{std::string{}} : Variant{Bytes{}};
-            if (m_protocol == ProtocolUdp && maxLen && *maxLen == 0) {
+            if (protocol_ == ProtocolUdp && maxLen && *maxLen == 0) {
                 DropDatagram();
                 throw VbError(WSAEMSGSIZE, "CNetSocket.RecvData", ErrorText(WSAEMSGSIZE));
             }
@@ -258,10 +258,10 @@ int32_t CNetSocket::RecvData(Variant& data, bool peek, std::optional<int32_t>* v
 }
 
 Bytes CNetSocket::TakeBytes(int32_t n, bool peek, int32_t& failure) {
-    if (m_protocol == ProtocolUdp) return TakeDatagram(n, peek, failure);
+    if (protocol_ == ProtocolUdp) return TakeDatagram(n, peek, failure);
     const auto count = static_cast<size_t>(n);
-    Bytes bytes(m_receiveBuffer.begin(), m_receiveBuffer.begin() + static_cast<ptrdiff_t>(count));
-    if (!peek) m_receiveBuffer.erase(0, count);
+    Bytes bytes(receiveBuffer_.begin(), receiveBuffer_.begin() + static_cast<ptrdiff_t>(count));
+    if (!peek) receiveBuffer_.erase(0, count);
     return bytes;
 }
 

@@ -20,28 +20,28 @@ constexpr int kListenBacklog = 5;
 
 void CNetSocket::Bind(const Variant& localPort, const Variant& localIP) {
     auto keep = shared_from_this();
-    if (m_state != StateClosed)
+    if (state_ != StateClosed)
         throw VbError(kErrInvalidOperation, "CNetSocket.Bind", kTextInvalidOperation);
-    if (BindInternal(localPort, localIP)) m_state = StateOpen;
+    if (BindInternal(localPort, localIP)) state_ = StateOpen;
 }
 
 void CNetSocket::Listen() {
     auto keep = shared_from_this();
-    if (m_state != StateClosed && m_state != StateOpen)
+    if (state_ != StateClosed && state_ != StateOpen)
         throw VbError(kErrInvalidOperation, "CNetSocket.Listen", kTextInvalidOperation);
     if (!SocketExists() || !BindInternal({}, {})) return;
-    if (listen(m_handle, kListenBacklog) != 0) {
+    if (listen(handle_, kListenBacklog) != 0) {
         const int32_t error = LastSocketError();
         throw VbError(error, "CNetSocket.Listen", ErrorText(error));
     }
-    m_state = StateListening;
-    netloop::ExpectListen(m_handle);
+    state_ = StateListening;
+    netloop::ExpectListen(handle_);
 }
 
 void CNetSocket::IncomingConnection() {
-    const int fd = accept4(m_handle, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd = accept4(handle_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     const int32_t error = fd < 0 ? LastSocketError() : 0;
-    netloop::ReadTaken(m_handle);
+    netloop::ReadTaken(handle_);
     if (fd < 0) throw VbError(error, "CNetSocket.PostSocket", ErrorText(error));
     try {
         RegisterAcceptHolder(fd);
@@ -50,15 +50,15 @@ void CNetSocket::IncomingConnection() {
         UnregisterSocket(fd);
         throw;
     }
-    const int32_t keptPort = m_remotePort;
-    std::string keptAddress = m_remoteAddress;
-    std::string keptHost = m_remoteHost;
+    const int32_t keptPort = remotePort_;
+    std::string keptAddress = remoteAddress_;
+    std::string keptHost = remoteHost_;
     // Also when the handler fails: the caller is refused and the listener's values return.
     auto finish = [&] {
-        if (m_state == StateListening) {
-            m_remotePort = keptPort;
-            m_remoteAddress = std::move(keptAddress);
-            m_remoteHost = std::move(keptHost);
+        if (state_ == StateListening) {
+            remotePort_ = keptPort;
+            remoteAddress_ = std::move(keptAddress);
+            remoteHost_ = std::move(keptHost);
         }
         if (IsAcceptPending(fd)) {
             close(fd);
@@ -68,7 +68,7 @@ void CNetSocket::IncomingConnection() {
     };
     GetPeerInfo(fd);
     try {
-        if (m_events) m_events->ConnectionRequest(fd);
+        if (events_) events_->ConnectionRequest(fd);
     } catch (...) {
         finish();
         throw;
@@ -78,7 +78,7 @@ void CNetSocket::IncomingConnection() {
 
 void CNetSocket::Accept(int32_t requestID) {
     auto keep = shared_from_this();
-    if (m_state != StateClosed)
+    if (state_ != StateClosed)
         throw VbError(kErrInvalidOperation, "CNetSocket.Accept", kTextInvalidOperation);
     const bool takingOver = IsAcceptPending(requestID);
     // The handle becomes ours only after every check, so a refused object never holds (and
@@ -88,14 +88,14 @@ void CNetSocket::Accept(int32_t requestID) {
     // A socket left from a Bind or Connect that failed half-way would otherwise stay open and
     // watched under this object with nobody to close it.
     DestroySocket();
-    m_protocol = ProtocolTcp;
+    protocol_ = ProtocolTcp;
     ProcessOptions(requestID);
-    m_handle = requestID;
+    handle_ = requestID;
     if (!takingOver) {
-        m_state = StateConnected;
+        state_ = StateConnected;
         // Accepted sockets do not inherit the listener's notifications here: ask for them.
         RegisterSocket(requestID, this, true);
-        m_isAcceptHolder = true;
+        isAcceptHolder_ = true;
         return;
     }
     const std::shared_ptr<CNetSocket> holder = GetAcceptHolder(requestID);
@@ -108,72 +108,72 @@ void CNetSocket::Accept(int32_t requestID) {
         const int32_t error = LastSocketError();
         throw VbError(error, "CNetSocket.Accept", ErrorText(error));
     }
-    m_boundPort = ntohs(local.sin_port);
-    m_localAddress = DottedText(local.sin_addr.s_addr);
+    boundPort_ = ntohs(local.sin_port);
+    localAddress_ = DottedText(local.sin_addr.s_addr);
     GetPeerInfo(requestID);
-    m_state = StateConnected;
-    m_receiveBuffer += holder->m_receiveBuffer;
-    holder->m_receiveBuffer.clear();
-    if (!m_receiveBuffer.empty() && m_events)
-        m_events->DataArrival(static_cast<int32_t>(m_receiveBuffer.size()));
-    if (holder->m_state == StateClosing && m_handle == requestID && m_state == StateConnected) {
-        m_state = StateClosing;
-        if (m_events) m_events->CloseSck();
+    state_ = StateConnected;
+    receiveBuffer_ += holder->receiveBuffer_;
+    holder->receiveBuffer_.clear();
+    if (!receiveBuffer_.empty() && events_)
+        events_->DataArrival(static_cast<int32_t>(receiveBuffer_.size()));
+    if (holder->state_ == StateClosing && handle_ == requestID && state_ == StateConnected) {
+        state_ = StateClosing;
+        if (events_) events_->CloseSck();
     }
 }
 
 void CNetSocket::SendBufferedDataUDP() {
     const char* source = "CNetSocket.SendBufferedDataUDP";
-    const ResolvedAddress destination = ResolveAddress(m_remoteHost);
+    const ResolvedAddress destination = ResolveAddress(remoteHost_);
     if (destination.Error != 0) {
-        m_sendBuffer.clear();
+        sendBuffer_.clear();
         if (destination.Error == WSAEAFNOSUPPORT)
             throw VbError(WSAEAFNOSUPPORT, source, ErrorText(WSAEAFNOSUPPORT));
         throw VbError(kErrBadArgument, source, kTextInvalidArgument);
     }
-    const sockaddr_in record = MakeAddressRecord(destination.Address, m_remotePort);
-    const std::string datagram = std::move(m_sendBuffer);
-    m_sendBuffer.clear();
-    if (sendto(m_handle, datagram.data(), datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+    const sockaddr_in record = MakeAddressRecord(destination.Address, remotePort_);
+    const std::string datagram = std::move(sendBuffer_);
+    sendBuffer_.clear();
+    if (sendto(handle_, datagram.data(), datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
                reinterpret_cast<const sockaddr*>(&record), sizeof record) < 0)
         RaiseError(LastSocketError(), source);
 }
 
 int32_t CNetSocket::BytesWaiting() const {
     int waiting = 0;
-    if (m_handle == -1 || ioctl(m_handle, FIONREAD, &waiting) != 0) return 0;
+    if (handle_ == -1 || ioctl(handle_, FIONREAD, &waiting) != 0) return 0;
     return waiting;
 }
 
 void CNetSocket::DatagramReadable() {
     // The drop also re-arms the readable notification, so it runs when the handler fails too.
     try {
-        if (const int32_t n = BytesWaiting(); n > 0 && m_events) m_events->DataArrival(n);
+        if (const int32_t n = BytesWaiting(); n > 0 && events_) events_->DataArrival(n);
     } catch (...) {
-        if (m_handle != -1) DropDatagram();
+        if (handle_ != -1) DropDatagram();
         throw;
     }
-    if (m_handle != -1) DropDatagram();
+    if (handle_ != -1) DropDatagram();
 }
 
 void CNetSocket::DropDatagram() {
     char scratch;
-    [[maybe_unused]] const ssize_t n = recv(m_handle, &scratch, 1, MSG_DONTWAIT);
-    netloop::ReadTaken(m_handle);
+    [[maybe_unused]] const ssize_t n = recv(handle_, &scratch, 1, MSG_DONTWAIT);
+    netloop::ReadTaken(handle_);
 }
 
 Bytes CNetSocket::TakeDatagram(int32_t n, bool peek, int32_t& failure) {
     Bytes bytes(static_cast<size_t>(n), 0);
     sockaddr_in sender{};
     socklen_t len = sizeof sender;
-    const ssize_t got = recvfrom(m_handle, bytes.data(), bytes.size(),
+    const ssize_t got = recvfrom(handle_, bytes.data(), bytes.size(),
                                  (peek ? MSG_PEEK : 0) | MSG_DONTWAIT | MSG_TRUNC,
                                  reinterpret_cast<sockaddr*>(&sender), &len);
     if (got < 0)
         failure = LastSocketError();
     else
         SetPeerInfo(&sender);
-    if (!peek) netloop::ReadTaken(m_handle);
+    if (!peek) netloop::ReadTaken(handle_);
     return bytes;
 }
 

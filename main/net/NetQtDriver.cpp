@@ -15,12 +15,12 @@ const QEvent::Type kDeliverEvent = static_cast<QEvent::Type>(QEvent::registerEve
 
 NetQtDriver::NetQtDriver(QObject* parent)
     : QObject(parent),
-      m_notifier(new QSocketNotifier(netloop::BackendFd(), QSocketNotifier::Read, this)),
-      m_timer(new QTimer(this)) {
-    m_timer->setSingleShot(true);
-    connect(m_notifier, &QSocketNotifier::activated, this, &NetQtDriver::Collect);
-    connect(m_timer, &QTimer::timeout, this, &NetQtDriver::Collect);
-    netloop::SetCollectDueHook([this] { m_timer->start(0); });
+      notifier_(new QSocketNotifier(netloop::BackendFd(), QSocketNotifier::Read, this)),
+      timer_(new QTimer(this)) {
+    timer_->setSingleShot(true);
+    connect(notifier_, &QSocketNotifier::activated, this, &NetQtDriver::Collect);
+    connect(timer_, &QTimer::timeout, this, &NetQtDriver::Collect);
+    netloop::SetCollectDueHook([this] { timer_->start(0); });
     Collect();
 }
 
@@ -30,25 +30,25 @@ NetQtDriver::~NetQtDriver() {
 
 void NetQtDriver::Collect() {
     netloop::Collect();
-    if (const int wait = netloop::BackendTimeout(); wait >= 0) m_timer->start(wait);
+    if (const int wait = netloop::BackendTimeout(); wait >= 0) timer_->start(wait);
     ScheduleDelivery();
 }
 
 void NetQtDriver::ScheduleDelivery() {
-    if (m_deliveryPosted || !netloop::HasPending()) return;
-    m_deliveryPosted = true;
+    if (deliveryPosted_ || !netloop::HasPending()) return;
+    deliveryPosted_ = true;
     QCoreApplication::postEvent(this, new QEvent(kDeliverEvent));
 }
 
 bool NetQtDriver::event(QEvent* e) {
     if (e->type() != kDeliverEvent) return QObject::event(e);
-    m_deliveryPosted = false;
+    deliveryPosted_ = false;
     // The next delivery is posted before this one runs, so a nested event loop inside the
     // handler delivers it, in order.
     netloop::Collect();
     const bool more = netloop::HasPending();
     if (more) {
-        m_deliveryPosted = true;
+        deliveryPosted_ = true;
         QCoreApplication::postEvent(this, new QEvent(kDeliverEvent));
     }
     modNetSocket::DeliverNext();

@@ -24,9 +24,9 @@ class NetQtDriver : public QObject {
     void Collect();
     void ScheduleDelivery();
 
-    QSocketNotifier* m_notifier;
-    QTimer* m_timer;
-    bool m_deliveryPosted = false;
+    QSocketNotifier* notifier_;
+    QTimer* timer_;
+    bool deliveryPosted_ = false;
 };
 
 } // namespace kurvo

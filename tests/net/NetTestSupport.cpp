@@ -56,13 +56,13 @@ void Recorder::DataArrival(int32_t bytesTotal) {
     }
 }
 
-void Recorder::Error(int32_t Number, std::string& Description, int32_t sCode,
-                     const std::string& Source, const std::string& HelpFile, int32_t HelpContext,
-                     bool& CancelDisplay) {
-    Note("Error " + std::to_string(Number) + " " + Description + " " + Source);
-    ErrorExtras = std::to_string(sCode) + "|" + HelpFile + "|" + std::to_string(HelpContext) + "|" +
-                  (CancelDisplay ? "True" : "False");
-    if (ShowBox) CancelDisplay = false;
+void Recorder::Error(int32_t number, std::string& description, int32_t sCode,
+                     const std::string& source, const std::string& helpFile, int32_t helpContext,
+                     bool& cancelDisplay) {
+    Note("Error " + std::to_string(number) + " " + description + " " + source);
+    ErrorExtras = std::to_string(sCode) + "|" + helpFile + "|" + std::to_string(helpContext) + "|" +
+                  (cancelDisplay ? "True" : "False");
+    if (ShowBox) cancelDisplay = false;
     if (OnError) OnError();
 }
 

@@ -37,8 +37,8 @@ struct Recorder : CNetSocketEvents {
     void Connect() override;
     void ConnectionRequest(int32_t requestID) override;
     void DataArrival(int32_t bytesTotal) override;
-    void Error(int32_t Number, std::string& Description, int32_t sCode, const std::string& Source,
-               const std::string& HelpFile, int32_t HelpContext, bool& CancelDisplay) override;
+    void Error(int32_t number, std::string& description, int32_t sCode, const std::string& source,
+               const std::string& helpFile, int32_t helpContext, bool& cancelDisplay) override;
     void SendComplete() override;
     void SendProgress(int32_t bytesSent, int32_t bytesRemaining) override;
     bool Saw(const std::string& line) const;
