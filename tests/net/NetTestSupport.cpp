@@ -166,9 +166,10 @@ int RawListen(int& port) {
     return fd;
 }
 
-int RawConnect(int port) {
+int RawConnect(int port, const std::string& address) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = Loopback(port);
+    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         close(fd);
         return -1;

@@ -66,7 +66,7 @@ class PeerProcess {
 
 // Raw blocking POSIX peers on 127.0.0.1.
 int RawListen(int& port);
-int RawConnect(int port);
+int RawConnect(int port, const std::string& address = "127.0.0.1");
 int RawAccept(int listener); // waits at most a few seconds; -1 when nothing came
 int RawUdp(int& port);
 std::string RawReadAll(int fd, size_t atLeast, int timeoutMs = 5000);

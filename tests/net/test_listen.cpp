@@ -27,6 +27,11 @@ struct Listener {
     int Port() const { return R.Socket->LocalPort(); }
 };
 
+// A caller's connection to the listener, at the address the listener reports.
+int Dial(const Listener& l) {
+    return RawConnect(l.Port(), ReachableIP(*l.R.Socket));
+}
+
 int LocalPortOf(int fd) {
     sockaddr_in a{};
     socklen_t len = sizeof a;
@@ -52,7 +57,7 @@ TEST_F(NetListen, ListenWithoutBindTakesEveryAddressAndAChosenPort) {
     EXPECT_EQ(fresh.Socket->LocalIP(), "0.0.0.0");
     Recorder accepted;
     fresh.OnRequest = [&](int32_t requestID) { accepted.Socket->Accept(requestID); };
-    const int client = RawConnect(fresh.Socket->LocalPort());
+    const int client = RawConnect(fresh.Socket->LocalPort(), ReachableIP(*fresh.Socket));
     ASSERT_TRUE(Pump([&] { return accepted.Socket->State() == StateConnected; }));
     EXPECT_EQ(accepted.Socket->LocalIP(), "127.0.0.1") << "the address the connection uses";
     close(client);
@@ -61,7 +66,7 @@ TEST_F(NetListen, ListenWithoutBindTakesEveryAddressAndAChosenPort) {
 TEST_F(NetListen, AnAcceptedConnectionCarriesDataBothWays) {
     Listener l("before");
     auto accepted = std::make_unique<Recorder>();
-    const int client = RawConnect(l.Port());
+    const int client = Dial(l);
     std::string callerDuringEvent;
     l.R.OnRequest = [&](int32_t requestID) {
         callerDuringEvent = l.R.Socket->RemoteHostIP() + ":" +
@@ -90,7 +95,7 @@ TEST_F(NetListen, AnAcceptedConnectionCarriesDataBothWays) {
 TEST_F(NetListen, AcceptDeliversWhatArrivedBeforeIt) {
     Listener l;
     Recorder accepted;
-    const int client = RawConnect(l.Port());
+    const int client = Dial(l);
     RawWrite(client, "early");
     close(client);
     l.R.OnRequest = [&](int32_t requestID) {
@@ -105,7 +110,7 @@ TEST_F(NetListen, AcceptDeliversWhatArrivedBeforeIt) {
 
 TEST_F(NetListen, AConnectionNobodyAcceptsIsClosed) {
     Listener l;
-    const int client = RawConnect(l.Port());
+    const int client = Dial(l);
     int32_t request = -1;
     l.R.OnRequest = [&](int32_t requestID) {
         request = requestID;
@@ -122,7 +127,7 @@ TEST_F(NetListen, AConnectionNobodyAcceptsIsClosed) {
 TEST_F(NetListen, AConnectionRequestHandlerThatFailsStillHasTheCallRefused) {
     Listener l("before");
     l.R.OnRequest = [](int32_t) { throw VbError(5, "Handler", "raised by a handler"); };
-    const int client = RawConnect(l.Port());
+    const int client = Dial(l);
     ASSERT_TRUE(Pump([&] { return l.R.Socket->LastInternalError().has_value(); }));
     EXPECT_TRUE(RawSeesClose(client)) << "the caller sees the close";
     EXPECT_EQ(l.R.Socket->RemoteHost(), "before");
@@ -131,7 +136,7 @@ TEST_F(NetListen, AConnectionRequestHandlerThatFailsStillHasTheCallRefused) {
 
     Recorder accepted;
     l.R.OnRequest = [&](int32_t requestID) { accepted.Socket->Accept(requestID); };
-    const int next = RawConnect(l.Port());
+    const int next = Dial(l);
     RawWrite(next, "next");
     EXPECT_TRUE(Pump([&] { return accepted.Received == "next"; }));
     close(next);
@@ -145,7 +150,7 @@ TEST_F(NetListen, AcceptAfterAFailedBindDoesNotLeaveTheFirstSocketBehind) {
     const int32_t first = accepted.Socket->SocketHandle();
     ASSERT_NE(first, -1) << "the socket was made before the bind failed";
     l.R.OnRequest = [&](int32_t requestID) { accepted.Socket->Accept(requestID); };
-    const int client = RawConnect(l.Port());
+    const int client = Dial(l);
     ASSERT_TRUE(Pump([&] { return accepted.Socket->State() == StateConnected; }));
     EXPECT_FALSE(modNetSocket::IsSocketRegistered(first));
     EXPECT_EQ(fcntl(first, F_GETFD), -1) << "the first socket is closed";
@@ -155,7 +160,7 @@ TEST_F(NetListen, AcceptAfterAFailedBindDoesNotLeaveTheFirstSocketBehind) {
 TEST_F(NetListen, RefusedAcceptLeavesTheOwnersSocketAlone) {
     Listener l;
     Recorder owner;
-    const int client = RawConnect(l.Port());
+    const int client = Dial(l);
     int32_t request = -1;
     l.R.OnRequest = [&](int32_t requestID) {
         request = requestID;
@@ -224,7 +229,7 @@ TEST_F(NetListen, ADescriptorLeftByAReleasedHolderServesItsNextSocket) {
     RawWrite(client, "held");
     ASSERT_TRUE(Pump([&] { return holder->BytesReceived() == 4; }));
     Listener l;
-    const int caller = RawConnect(l.Port());
+    const int caller = Dial(l);
     holder.reset();
     close(server);
     // The system gives the freed number to the next connection at once.
