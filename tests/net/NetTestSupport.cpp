@@ -230,10 +230,12 @@ std::string ReachableIP(const CNetSocket& socket) {
     return local == "0.0.0.0" ? "127.0.0.1" : local;
 }
 
-int FreePort() {
-    int port = 0;
-    close(BoundSocket(SOCK_STREAM, port));
-    return port;
+RefusingPort::RefusingPort() {
+    fd_ = BoundSocket(SOCK_STREAM, port_);
+}
+
+RefusingPort::~RefusingPort() {
+    close(fd_);
 }
 
 bool Pump(const std::function<bool()>& done, int timeoutMs) {

@@ -75,7 +75,20 @@ bool RawSeesClose(int fd, int timeoutMs = 2000);
 void RawWrite(int fd, const std::string& bytes);
 // Sends one datagram from fd to address:port.
 void RawSendTo(int fd, const std::string& address, int port, const std::string& bytes);
-int FreePort(); // a port nobody listens on
+// A port on 127.0.0.1 that refuses connections while the object lives: its socket is bound
+// and never listens, so no other socket, of this process or another, can take the port.
+class RefusingPort {
+  public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int Port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 // The address a peer on this machine reaches a bound socket at: the one it reports, or
 // 127.0.0.1 for a socket bound to every address.
 std::string ReachableIP(const CNetSocket& socket);

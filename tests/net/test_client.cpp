@@ -74,8 +74,9 @@ TEST_F(NetClient, FailuresToConnectBecomeOneErrorEvent) {
         int Port;
         std::string Line;
     };
+    const RefusingPort refusing;
     const Case cases[] = {
-        {"127.0.0.1", FreePort(), "Error 10061 Connection refused. CNetSocket.PostSocket"},
+        {"127.0.0.1", refusing.Port(), "Error 10061 Connection refused. CNetSocket.PostSocket"},
         {kNoSuchHost, 80, "Error 11001 Host not found. CNetSocket.ConnectToIP"},
     };
     for (const Case& c : cases) {
@@ -97,10 +98,11 @@ TEST_F(NetClient, ErrorMessageBoxOnlyWhenAHandlerClearsCancelDisplay) {
     modNetSocket::SetMessageBoxHook([&](const std::string& text, const std::string& title) {
         boxes.push_back(text + "|" + title);
     });
+    const RefusingPort refusing;
     for (bool show : {false, true}) {
         Recorder r;
         r.ShowBox = show;
-        r.Socket->Connect("127.0.0.1", FreePort());
+        r.Socket->Connect("127.0.0.1", refusing.Port());
         ASSERT_TRUE(Pump([&] { return !r.Log.empty(); }));
         EXPECT_EQ(r.ErrorExtras, "0||0|True");
     }
@@ -180,8 +182,9 @@ TEST_F(NetClient, ConnectWithANumericTextPortAndInStateNine) {
     ASSERT_TRUE(Pump([&] { return r.Saw("Connect"); }));
     EXPECT_EQ(r.Socket->RemotePort(), server.Port);
 
+    const RefusingPort refusing;
     Recorder failed;
-    failed.Socket->Connect("127.0.0.1", FreePort());
+    failed.Socket->Connect("127.0.0.1", refusing.Port());
     ASSERT_TRUE(Pump([&] { return failed.Socket->State() == StateError; }));
     EXPECT_EQ(Raised([&] { failed.Socket->Connect(); }).Number, 40020);
 }
@@ -270,7 +273,8 @@ TEST_F(NetClient, ReleasingInsideTheErrorEventAndDuringALookup) {
     auto failing = std::make_unique<Recorder>();
     std::weak_ptr<CNetSocket> watchFailing = failing->Socket;
     failing->OnError = [&] { failing->Socket.reset(); };
-    failing->Socket->Connect("127.0.0.1", FreePort());
+    const RefusingPort refusing;
+    failing->Socket->Connect("127.0.0.1", refusing.Port());
 
     auto resolving = std::make_unique<Recorder>();
     std::weak_ptr<CNetSocket> watchResolving = resolving->Socket;
