@@ -351,17 +351,14 @@ void CNetSocket::CancelLookups() {
     pendingLookups_.clear();
 }
 
-bool CNetSocket::GetPeerInfo(int handle) {
+void CNetSocket::GetPeerInfo(int handle) {
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
-    if (getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &len) == 0) {
-        SetPeerInfo(&peer);
-        return true;
-    }
+    if (getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &len) == 0)
+        return SetPeerInfo(&peer);
     remotePort_ = 0;
     remoteAddress_.clear();
     remoteHost_.clear();
-    return false;
 }
 
 void CNetSocket::SetPeerInfo(const void* sockaddrIn) {

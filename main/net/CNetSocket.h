@@ -149,7 +149,8 @@ class CNetSocket : public std::enable_shared_from_this<CNetSocket> {
     void PostSocket(int32_t event, int32_t error);
     void DestroySocket();
     void CancelLookups();
-    bool GetPeerInfo(int handle);
+    // The caller of a connection into the remote members; all empty when it cannot be read.
+    void GetPeerInfo(int handle);
     void SetPeerInfo(const void* sockaddrIn);
     void RaiseError(int32_t number, const std::string& source);
     void RecordInternal(const VbError& error);
