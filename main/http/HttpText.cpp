@@ -1,5 +1,7 @@
 #include "http/HttpText.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 
 namespace kurvo::http {
@@ -11,10 +13,6 @@ constexpr std::string_view kCrLf = "\r\n";
 std::string_view WithoutScheme(std::string_view url) {
     if (url.substr(0, kScheme.size()) == kScheme) url.remove_prefix(kScheme.size());
     return url;
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
 size_t FindIgnoringCase(std::string_view text, std::string_view name) {
@@ -30,9 +28,7 @@ bool BreaksLine(unsigned char c) {
 } // namespace
 
 std::string TrimSpaces(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+    return std::string(Trim(text));
 }
 
 std::string ExtractHost(std::string_view url) {
