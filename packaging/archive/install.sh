@@ -19,7 +19,9 @@ die() {
 
 absolute_prefix() {
     local prefix=${1:-$HOME/.local}
-    [[ $prefix != *$'\n'* ]] || die "a PREFIX with a line break cannot be named in a desktop entry"
+    # GLib's launcher looks for the program before it undoes the %% escape, so the menu could
+    # not start a program under a PREFIX with a percent sign.
+    [[ $prefix != *[$'\n'%]* ]] || die "a PREFIX with a line break or a % cannot be named in a desktop entry"
     realpath -m -- "$prefix"
 }
 
@@ -30,13 +32,12 @@ desktop_string() {
     printf '%s' "${s//$'\r'/\\r}"
 }
 
-# One quoted argument of Exec: the quoting rule's escapes, % doubled, then the string's.
+# One quoted argument of Exec: the quoting rule's escapes, then the string's.
 exec_argument() {
     local s=${1//\\/\\\\}
     s=${s//\"/\\\"}
     s=${s//\`/\\\`}
-    s=${s//\$/\\\$}
-    desktop_string "\"${s//%/%%}\""
+    desktop_string "\"${s//\$/\\\$}\""
 }
 
 # The desktop entry with Exec and TryExec naming the program in the program folder.
