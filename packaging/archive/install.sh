@@ -5,6 +5,7 @@
 #                                    kurvo-cli, desktop entry, metainfo and icons in PREFIX/share/
 #   install.sh --uninstall [PREFIX]  removes what the install put there; Config.XML stays
 set -euo pipefail
+export LC_ALL=C # the manifest's order, folders before what they hold, is byte order
 
 PROGRAM_FOLDER=lib/kurvo
 SETTINGS=Config.XML
@@ -105,6 +106,10 @@ install_tree() { # FROM PREFIX
     *":$prefix/bin:"*) ;;
     *) echo "Note: $prefix/bin is not on PATH; the menu entry works without it." ;;
     esac
+    if [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u -- "$folder")" -eq 0 ]; then
+        echo "Note: the program folder belongs to root, so only root's Kurvo can keep $SETTINGS" \
+            "and updates; install as the user who runs Kurvo instead."
+    fi
 }
 
 remove_entry() { # PREFIX ENTRY: a file, link or (empty) folder the manifest names
