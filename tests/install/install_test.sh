@@ -120,13 +120,11 @@ run_kurvo() { # HOW
     write_config "$FOLDER/Config.XML"
     "$PREFIX/bin/kurvo-cli" config "$FOLDER/Config.XML" "$WORK/expected.xml"
     ! cmp -s "$FOLDER/Config.XML" "$WORK/expected.xml" || fail "fixture: written form = placed file"
-    local preload=$KURVO_CHOOSE_EXIT asan
-    # A sanitizer build wants its runtime first among the preloaded libraries.
-    asan=$(ldd "$preload" | awk '/libasan/ { print $3 }')
-    [ -z "$asan" ] || preload="$asan $preload"
     rm -f "$WORK/report"
     mkdir -p "$WORK/elsewhere"
-    local -a with=(env LD_PRELOAD="$preload" ASAN_OPTIONS=detect_leaks=0 KURVO_TEST_REPORT="$WORK/report"
+    # A sanitizer build's runtime would insist on coming first, before the preloaded module.
+    local -a with=(env LD_PRELOAD="$KURVO_CHOOSE_EXIT"
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" KURVO_TEST_REPORT="$WORK/report"
         KURVO_TEST_ICON="$PREFIX/share/icons/hicolor/32x32/apps/$ID.png")
     case $1 in
     link)
