@@ -106,7 +106,8 @@ install_tree() { # FROM PREFIX
     *":$prefix/bin:"*) ;;
     *) echo "Note: $prefix/bin is not on PATH; the menu entry works without it." ;;
     esac
-    if [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u -- "$folder")" -eq 0 ]; then
+    # Root's own install is fine; one that root made for someone else keeps no settings of theirs.
+    if [ "$(stat -c %u -- "$folder")" -eq 0 ] && [[ $prefix/ != "$(getent passwd 0 | cut -d: -f6)"/* ]]; then
         echo "Note: the program folder belongs to root, so only root's Kurvo can keep $SETTINGS" \
             "and updates; install as the user who runs Kurvo instead."
     fi
