@@ -145,8 +145,12 @@ uninstall_tree() { # PREFIX
 }
 
 case ${1:-} in
---uninstall) uninstall_tree "$(absolute_prefix "${2:-}")" ;;
+--uninstall)
+    prefix=$(absolute_prefix "${2:-}")
+    uninstall_tree "$prefix" ;;
 -h | --help) sed -n '4,6p' "$0" | sed 's/^# \{0,1\}//' ;;
 -*) die "unknown option $1; see --help" ;;
-*) install_tree "$(cd "$(dirname "$0")" && pwd)" "$(absolute_prefix "${1:-}")" ;;
+*)
+    prefix=$(absolute_prefix "${1:-}")
+    install_tree "$(cd "$(dirname "$0")" && pwd)" "$prefix" ;;
 esac
