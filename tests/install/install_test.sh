@@ -165,6 +165,10 @@ Tree)
             fail "installed into $refused"
         grep -q "cannot be named in a desktop entry" "$WORK/refused.err" || fail "no reason given for $refused"
         [ ! -e "$refused" ] || fail "$refused made"
+        ! bash "$KURVO_SOURCE_DIR/packaging/archive/install.sh" --uninstall "$refused" 2>"$WORK/refused.err" ||
+            fail "uninstalled from $refused"
+        [ "$(cat "$WORK/refused.err")" = "install.sh: a PREFIX with a line break or a % cannot be named in a desktop entry" ] ||
+            fail "uninstall from $refused went on: $(cat "$WORK/refused.err")"
     done
     install_build
     check_install ;;
