@@ -18,8 +18,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPainterPath>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -32,22 +30,6 @@ constexpr int kFieldPlace = 120, kFieldSize = 4935;
 constexpr int kStatusSize = 375;
 constexpr int kPictureBorder = 2; // the sunken frame of a picture box, in pixels
 
-QIcon MakeIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::white);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(127, 127, 127), 2));
-    p.drawLine(16, 2, 16, 30);
-    p.drawLine(2, 16, 30, 16);
-    QPainterPath curve;
-    curve.moveTo(2, 28);
-    curve.cubicTo(12, -8, 20, 40, 30, 4);
-    p.setPen(QPen(Qt::red, 2.5));
-    p.drawPath(curve);
-    return QIcon(pixmap);
-}
-
 void Bell() {
     QApplication::beep();
 }
@@ -59,7 +41,6 @@ frmMain::frmMain(std::optional<std::string> programFolder)
              FromQColor(QApplication::palette().color(QPalette::Base))) {
     state_.AppFolder = programFolder ? WithTrailingSeparator(*programFolder) : ProgramFolder();
     field_.SetForeColor(FromQColor(QApplication::palette().color(QPalette::Text)));
-    setWindowIcon(MakeIcon());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

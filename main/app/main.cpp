@@ -2,10 +2,28 @@
 #include "app/frmMain.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+
+namespace {
+
+// The program's icon at every size it is drawn in, the same picture the desktop's menu shows.
+QIcon ProgramIcon() {
+    QIcon icon;
+    const QDir sizes(":/icons");
+    for (const QString& name : sizes.entryList(QDir::Files))
+        icon.addFile(sizes.filePath(name));
+    return icon;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kurvo");
+    QApplication::setWindowIcon(ProgramIcon());
+    // Lets a desktop match the windows to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(KURVO_APP_ID);
     kurvo::frmMain window;
     window.Load();
     return QApplication::exec();
