@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""The update server of the tests: HTTP/1.0 on 127.0.0.1 and a port the system picks.
+
+  update_server.py ANSWERS LOG [--base /kurvo/]
+
+It prints the port on the first line of stdout and serves until stdin closes or it is killed,
+so a test points the client's base URL at http://127.0.0.1:PORT/kurvo/.
+
+Every request line is appended to LOG, exactly as received and before the answer is sent, so
+when the client has its answer the line is there. The answer to a path below the base is the
+file of that path in the folder ANSWERS (percent-decoded as any server decodes it, the query
+left aside): ANSWERS/checkuser.asp, ANSWERS/newver.asp, ANSWERS/1.0.1/about.asp,
+ANSWERS/1.0.1/Kurvo.exe.bin. A missing file is a 404 page with a body. Change a file between
+two requests to script the next answer. Beside an answer file NAME:
+
+  NAME.hold    while it exists (at most 30 s) the request waits before anything is sent
+  NAME.length  the Content-Length sent instead of the true one, "none" for no such header;
+               one line per request, the last line serving every later request
+"""
+import http.server
+import os
+import sys
+import threading
+import time
+import urllib.parse
+
+NOT_FOUND = b"<html><body><h1>404 Not Found</h1></body></html>\n"
+HOLD_LIMIT_S = 30
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+    lock = threading.Lock()
+    length_uses = {}
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class names it so
+        pass
+
+    def answer_file(self):
+        path = self.path.split("?", 1)[0]
+        base = self.server.base
+        if not path.startswith(base):
+            return None
+        relative = os.fsdecode(urllib.parse.unquote_to_bytes(path[len(base):]))
+        folder = os.path.realpath(self.server.answers)
+        name = os.path.realpath(os.path.join(folder, relative))
+        if os.path.commonpath([folder, name]) != folder:
+            return None
+        return name
+
+    def content_length(self, name, true_length):
+        try:
+            with open(name + ".length", encoding="utf-8") as f:
+                lines = f.read().splitlines() or [str(true_length)]
+        except OSError:
+            return str(true_length)
+        with Handler.lock:
+            use = Handler.length_uses.get(name, 0)
+            Handler.length_uses[name] = use + 1
+        value = lines[min(use, len(lines) - 1)].strip()
+        return None if value == "none" else value
+
+    def do_GET(self):
+        with Handler.lock, open(self.server.log, "ab") as log:
+            log.write(self.requestline.encode("latin-1", "replace") + b"\n")
+        name = self.answer_file()
+        if name is not None:
+            deadline = time.monotonic() + HOLD_LIMIT_S
+            while os.path.exists(name + ".hold") and time.monotonic() < deadline:
+                time.sleep(0.02)
+        try:
+            with open(name, "rb") as f:
+                body = f.read()
+        except (OSError, TypeError):
+            self.send_response(404)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(NOT_FOUND)))
+            self.end_headers()
+            self.wfile.write(NOT_FOUND)
+            return
+        self.send_response(200)
+        length = self.content_length(name, len(body))
+        if length is not None:
+            self.send_header("Content-Length", length)
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def main():
+    args = sys.argv[1:]
+    base = "/"
+    if "--base" in args:
+        at = args.index("--base")
+        base = args[at + 1]
+        del args[at:at + 2]
+    if len(args) != 2:
+        sys.exit("usage: update_server.py ANSWERS LOG [--base /kurvo/]")
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    server.answers, server.log, server.base = args[0], args[1], base
+    print(server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    # The test holds our stdin open; when it ends, for whatever reason, so do we.
+    sys.stdin.buffer.read()
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
