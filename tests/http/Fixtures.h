@@ -1,7 +1,9 @@
 #pragma once
-// The servers the downloader tests talk to, all on 127.0.0.1 and ephemeral ports: a child
-// process that prints its port (the Python HTTP server), and a raw listener that answers each
-// connection with scripted bytes, pauses and a close.
+// The servers the downloader tests talk to, all on 127.0.0.1 and ephemeral ports: the Python
+// HTTP server (a PortPrintingProcess), and a raw listener that answers each connection with
+// scripted bytes, pauses and a close.
+#include "PortPrintingProcess.h"
+
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -11,26 +13,6 @@
 #include <vector>
 
 namespace kurvo::test {
-
-// Starts the program with the arguments and reads the port from its first stdout line,
-// waiting at most timeoutMs; throws std::runtime_error when none comes. The child ends when
-// the object goes: its stdin is closed and it is terminated.
-class PortPrintingProcess {
-  public:
-    PortPrintingProcess(const std::vector<std::string>& argv, int timeoutMs);
-    ~PortPrintingProcess();
-    PortPrintingProcess(const PortPrintingProcess&) = delete;
-    PortPrintingProcess& operator=(const PortPrintingProcess&) = delete;
-
-    int Port() const { return m_port; }
-
-  private:
-    void Stop();
-
-    pid_t m_pid = -1;
-    int m_stdin = -1;
-    int m_port = 0;
-};
 
 // Answers every connection: reads the request up to its blank line (at most two seconds),
 // then for each step sends its bytes and waits its pause, then closes (or resets).

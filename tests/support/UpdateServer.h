@@ -1,0 +1,50 @@
+#pragma once
+// The update server of the tests (update_server.py) as a C++ fixture: a fresh answers folder,
+// the server process on 127.0.0.1, the base URL to point the client at, and the request lines
+// the server recorded.
+//
+//   UpdateServer server;
+//   server.Answer("checkuser.asp", "User logged in successfully!\n");
+//   server.Answer("1.0.1/about.asp", " <@>0<@><!>What is new<!>Kurvo.exe");
+//   OverrideUpdateBaseURL(server.BaseURL());
+//   ... server.RequestLines() == {"GET /kurvo/checkuser.asp?UserName=... HTTP/1.0", ...}
+#include "PortPrintingProcess.h"
+#include "TempFolder.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kurvo::test {
+
+class UpdateServer {
+  public:
+    UpdateServer();
+
+    // "http://127.0.0.1:PORT/kurvo/"
+    std::string BaseURL() const;
+    int Port() const { return process_->Port(); }
+    const std::filesystem::path& Answers() const { return answers_; }
+
+    // The body served for the path below the base URL from now on (folders are created).
+    void Answer(const std::string& path, const std::string& body) const;
+    void Remove(const std::string& path) const;
+    // While held, a request of the path waits (at most 30 s) before anything is sent.
+    void Hold(const std::string& path) const;
+    void Release(const std::string& path) const;
+    // The Content-Length sent for the path, one line per request, the last one for the rest;
+    // "none" sends no Content-Length.
+    void Lengths(const std::string& path, const std::vector<std::string>& lengths) const;
+
+    // Every request line received so far, in order.
+    std::vector<std::string> RequestLines() const;
+
+  private:
+    TempFolder folder_;
+    std::filesystem::path answers_;
+    std::filesystem::path log_;
+    std::unique_ptr<PortPrintingProcess> process_;
+};
+
+} // namespace kurvo::test
