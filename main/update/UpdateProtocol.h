@@ -1,0 +1,62 @@
+#pragma once
+// How the update client reads the update server's answers: the host's banner, the login and
+// version answers, the comparison of versions, the review answer and its file list. All answers
+// are byte strings, as the downloader delivers them.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kurvo {
+
+// The block the server's host may append, with the one character before it, and everything
+// after it, removed.
+std::string RemoveBanner(std::string_view answer);
+
+// The first line after every LF has become CR LF: a CR LF line end leaves its CR behind.
+std::string FirstLine(std::string_view answer);
+
+enum class LoginAnswer { NotSpecified, LoggedIn, NoSuchUser, IncorrectPassword, ServerError };
+LoginAnswer ReadLoginAnswer(std::string_view answer);
+
+// The text between the first line's first character and its next occurrence (or the end).
+std::string ReadVersionAnswer(std::string_view answer);
+
+enum class VersionOutcome { UpToDate, Newer, NotNewer };
+// Textual on purpose: the digits with the dots dropped, compared as texts.
+VersionOutcome CompareVersions(std::string_view version, int major, int minor, int revision);
+std::string VersionText(int major, int minor, int revision);
+
+struct ReviewMessage {
+    std::string Text; // "<#>" already turned into CR LF
+    int32_t Style = 0;
+    std::string Title;
+};
+
+struct ReviewAnswer {
+    // The server's box, shown before anything else; it may come with a malformed rest.
+    std::optional<ReviewMessage> Message;
+    bool Malformed = false;
+    std::string ReviewText;
+    std::string FileList;
+};
+ReviewAnswer ReadReviewAnswer(std::string_view answer);
+
+// A file list cut at every "<$>". Downloading starts at First and takes every entry after it,
+// blank or not; an empty list, one of blanks only, or a name to be downloaded that holds a
+// path separator makes it Incorrect.
+struct FileList {
+    std::vector<std::string> Entries;
+    size_t First = 0;
+    bool Incorrect = true;
+};
+FileList ReadFileList(std::string_view list);
+
+// The text cut at every occurrence of the separator; an empty text gives no pieces at all.
+std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
+// Spaces (only spaces) removed from both ends.
+std::string_view TrimSpaces(std::string_view text);
+
+} // namespace kurvo

@@ -1,0 +1,69 @@
+#include "update/UpdateRequests.h"
+
+namespace kurvo {
+namespace {
+
+std::string& Override() {
+    static std::string url;
+    return url;
+}
+
+bool Unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+} // namespace
+
+const std::string& UpdateBaseURL() {
+    static const std::string builtIn = KURVO_UPDATE_BASE_URL;
+    return Override().empty() ? builtIn : Override();
+}
+
+const std::string& DeveloperContact() {
+    static const std::string contact = KURVO_DEVELOPER_CONTACT;
+    return contact;
+}
+
+void OverrideUpdateBaseURL(std::string strURL) {
+    Override() = std::move(strURL);
+}
+
+std::string PercentEncode(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (Unreserved(byte)) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+std::string LoginURL(std::string_view userName, std::string_view password) {
+    return UpdateBaseURL() + "checkuser.asp?UserName=" + PercentEncode(userName) +
+           "&UserPass=" + PercentEncode(password);
+}
+
+std::string VersionURL() {
+    return UpdateBaseURL() + "newver.asp";
+}
+
+std::string ReviewURL(std::string_view version) {
+    return UpdateBaseURL() + PercentEncode(version) + "/about.asp";
+}
+
+std::string FileURL(std::string_view version, std::string_view entry) {
+    return UpdateBaseURL() + PercentEncode(version) + "/" + PercentEncode(entry) + ".bin";
+}
+
+std::string LocalFileName(std::string_view appFolder, std::string_view entry) {
+    return std::string(appFolder) + std::string(entry) + "_u";
+}
+
+} // namespace kurvo
