@@ -8,16 +8,33 @@ class QWidget;
 
 namespace kurvo {
 
+// A style is a button set plus an icon; every other bit is ignored.
 enum MsgBoxStyle : int {
     vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
     vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCancelTryContinue = 6,
     vbCritical = 16,
     vbQuestion = 32,
     vbExclamation = 48,
     vbInformation = 64,
 };
-enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbYes = 6, vbNo = 7 };
+enum MsgBoxResult : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7,
+    vbTryAgain = 10,
+    vbContinue = 11,
+};
 
+// The text and the title are shown as plain text, whatever they hold.
 int MsgBox(const QString& text, int style, const QString& title, QWidget* owner = nullptr);
 
 // Tests answer message boxes through this hook; it sees what the user would have seen.
