@@ -1,6 +1,8 @@
 #include "app/frmMain.h"
 
 #include "core/VbError.h"
+#include "net/NetQtDriver.h"
+#include "net/modNetSocket.h"
 #include "output/frmSelectPrinter.h"
 #include "output/mdlPrint.h"
 #include "output/mdlSaveAs.h"
@@ -10,6 +12,7 @@
 #include "settings/frmFormulaProperties.h"
 #include "settings/frmProperties.h"
 #include "settings/mdlXML.h"
+#include "update/frmAbout.h"
 #include "widgets/MsgBox.h"
 #include "widgets/QtColour.h"
 #include "widgets/Twips.h"
@@ -36,6 +39,14 @@ void Bell() {
 
 } // namespace
 
+void UseNetworkInGui() {
+    [[maybe_unused]] static const NetQtDriver* const driver =
+        new NetQtDriver(QCoreApplication::instance());
+    modNetSocket::SetMessageBoxHook([](const std::string& text, const std::string& title) {
+        MsgBox(QString::fromStdString(text), vbOKOnly, QString::fromStdString(title));
+    });
+}
+
 frmMain::frmMain(std::optional<std::string> programFolder)
     : field_(Px(kFieldSize) - 2 * kPictureBorder, Px(kFieldSize) - 2 * kPictureBorder,
              FromQColor(QApplication::palette().color(QPalette::Base))) {
@@ -46,6 +57,7 @@ frmMain::frmMain(std::optional<std::string> programFolder)
                    Qt::WindowCloseButtonHint);
     BuildLayout();
     BuildMenus();
+    UseNetworkInGui();
     hooks_.ShowStatus = [this](const std::string& text) {
         ShowStatus(QString::fromStdString(text));
     };
@@ -109,7 +121,7 @@ void frmMain::BuildMenus() {
          "&Printer Properties",
          {},
          [this] { frmSelectPrinter(this, state_).exec(); }},
-        {help, "mnuAbout", "&About", {}, {}},
+        {help, "mnuAbout", "&About", {}, [this] { frmAbout(this, state_).exec(); }},
     };
     for (const Item& item : items) {
         QAction* action = std::string_view(item.caption) == "-"

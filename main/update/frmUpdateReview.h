@@ -1,0 +1,59 @@
+#pragma once
+// Review Update: what the new version brings, fetched from the update server, with the
+// server's own message box first when it sends one. Update hands the file list on to the
+// download; Cancel ends the update, and any other way of closing asks first.
+//
+// Choices made here:
+// - The layout follows the window's inner size plus the frame of the designed window, so a
+//   window manager's thicker frame cannot push the buttons out of sight; sizes stop at zero
+//   and nothing moves while the window is minimised.
+// - An answer past 1 MiB ends its transfer and counts as the empty, malformed answer.
+// - The server's texts are shown as plain text.
+#include "core/PlotState.h"
+#include "http/CDownload.h"
+#include "update/DownloadEvents.h"
+#include "update/TextAnswer.h"
+
+#include <QDialog>
+#include <string>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace kurvo {
+
+class frmUpdateReview : public QDialog {
+    Q_OBJECT
+  public:
+    frmUpdateReview(QWidget* parent, PlotState& state, std::string strNewVer);
+
+    const std::string strNewVer;
+    const std::string& FileListText() const { return fileListText_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+  private:
+    void UpdateReview_Completed();
+    void cmdUpdate_Click();
+    // Closes without the question, as the buttons and the malformed answer do; only the close
+    // box and the system ask.
+    void CloseByCode();
+    void Arrange();
+
+    PlotState& state_;
+    QPlainTextEdit* txtUpdateReview_ = nullptr;
+    QPushButton* cmdUpdate_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+    DownloadEvents events_;
+    CDownload updateReview_;
+    TextAnswer responseText_;
+    std::string fileListText_;
+    bool loaded_ = false;
+};
+
+} // namespace kurvo
