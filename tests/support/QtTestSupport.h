@@ -28,16 +28,20 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 50
 }
 
 // Arms the action for the next modal dialog of type D; call it before the code that shows it.
-// A dialog that never shows, or stays open after the action, fails the test after a few seconds
-// instead of hanging it.
+// It looks for the dialog from a timer, so the action also reaches a dialog that opens inside
+// the event loop of another one. A dialog that never shows, or stays open after the action,
+// fails the test after a few seconds instead of hanging it.
 template <class D> void WhenModal(std::function<void(D&)> act) {
-    QTimer::singleShot(0, [act = std::move(act)] {
-        D* dialog = nullptr;
-        const bool shown = WaitUntil([&] {
-            dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-            return dialog != nullptr;
-        });
-        if (!shown) {
+    auto* poll = new QTimer(QApplication::instance());
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, act = std::move(act)] {
+        D* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog && clock->elapsed() <= 5000) return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        if (!dialog) {
             ADD_FAILURE() << "the expected dialog did not open";
             return;
         }
@@ -48,6 +52,7 @@ template <class D> void WhenModal(std::function<void(D&)> act) {
             dialog->close();
         });
     });
+    poll->start(10);
 }
 
 } // namespace kurvo::test

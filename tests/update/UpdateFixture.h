@@ -1,0 +1,88 @@
+#pragma once
+// What the update dialog tests share: a real update server on 127.0.0.1 that the client's base
+// URL points at, a main window stand-in with an icon, the message boxes the user was shown
+// (answered by a rule the test may change) and the hand-overs to the download.
+#include "DialogDriver.h"
+#include "UpdateServer.h"
+#include "app/frmMain.h"
+#include "core/PlotState.h"
+#include "update/DownloadHandOver.h"
+#include "update/UpdateRequests.h"
+#include "widgets/MsgBox.h"
+
+#include <QIcon>
+#include <QPixmap>
+#include <QPushButton>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace kurvo::test {
+
+struct Box {
+    QString text;
+    int style;
+    QString title;
+    bool operator==(const Box&) const = default;
+};
+inline void PrintTo(const Box& box, std::ostream* out) {
+    *out << "{\"" << box.text.toStdString() << "\", " << box.style << ", \""
+         << box.title.toStdString() << "\"}";
+}
+
+struct HandOver {
+    std::string strFileNames;
+    std::string strNewVer;
+    bool operator==(const HandOver&) const = default;
+};
+
+class UpdateFixture : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { UseNetworkInGui(); }
+
+    void SetUp() override {
+        OverrideUpdateBaseURL(server.BaseURL());
+        mainWindow = std::make_unique<QWidget>();
+        mainWindow->setWindowIcon(QIcon(QPixmap(32, 32)));
+        SetMsgBoxAnswerer([this](const QString& text, int style, const QString& title) {
+            boxes.push_back({text, style, title});
+            return reply ? reply(boxes.back()) : vbOK;
+        });
+        SetDownloadFilesHandOver([this](PlotState&, const std::string& strFileNames,
+                                        const std::string& strNewVer, QWidget*) {
+            handOvers.push_back({strFileNames, strNewVer});
+        });
+    }
+    void TearDown() override {
+        SetMsgBoxAnswerer({});
+        SetDownloadFilesHandOver({});
+        OverrideUpdateBaseURL("");
+        mainWindow.reset(); // takes a hidden login dialog with it
+    }
+
+    bool WaitForBoxes(size_t count) {
+        return WaitUntil([&] { return boxes.size() >= count; }, 10000);
+    }
+    // A base URL where nothing listens any more.
+    static std::string DeadBaseURL() {
+        const UpdateServer gone;
+        return gone.BaseURL();
+    }
+    static std::string Contact() { return DeveloperContact(); }
+
+    UpdateServer server;
+    PlotState state;
+    std::unique_ptr<QWidget> mainWindow;
+    std::vector<Box> boxes;
+    std::function<int(const Box&)> reply;
+    std::vector<HandOver> handOvers;
+};
+
+template <class W> W* Child(QWidget* parent, const char* name) {
+    W* child = parent->findChild<W*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+} // namespace kurvo::test
