@@ -70,8 +70,10 @@ frmAbout::frmAbout(QWidget* parent, PlotState& state)
     titleFont.setBold(true);
     lblTitle->setFont(titleFont);
 
-    AddLine(this, "Line1_1", QColor(128, 128, 128), TwipsRect(90, 2445, 5654 - 90, 15));
-    AddLine(this, "Line1_0", Qt::white, QRect(Px(105), Px(2460), Px(5654 - 105), 2));
+    // A line covers the pixels of both its ends.
+    AddLine(this, "Line1_1", QColor(128, 128, 128),
+            QRect(Px(90), Px(2445), Px(5654) - Px(90) + 1, 1));
+    AddLine(this, "Line1_0", Qt::white, QRect(Px(105), Px(2460), Px(5654) - Px(105) + 1, 2));
 
     auto* cmdAutoUpdate = new QPushButton("&Update", this);
     cmdAutoUpdate->setObjectName("cmdAutoUpdate");
