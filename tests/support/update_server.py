@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The update server of the tests: HTTP/1.0 on 127.0.0.1 and a port the system picks.
 
-  update_server.py ANSWERS LOG [--base /kurvo/]
+  update_server.py ANSWERS LOG [--base /kurvo/] [--port N]
 
-It prints the port on the first line of stdout and serves until stdin closes or it is killed,
-so a test points the client's base URL at http://127.0.0.1:PORT/kurvo/.
+It prints the port (the system picks one unless --port names it) on the first line of stdout
+and serves until stdin closes or it is killed, so a test points the client's base URL at
+http://127.0.0.1:PORT/kurvo/.
 
 Every request line is appended to LOG, exactly as received and before the answer is sent, so
 when the client has its answer the line is there. The answer to a path below the base is the
@@ -88,14 +89,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     args = sys.argv[1:]
-    base = "/"
-    if "--base" in args:
-        at = args.index("--base")
-        base = args[at + 1]
-        del args[at:at + 2]
+    options = {"--base": "/", "--port": "0"}
+    for name in options:
+        if name in args:
+            at = args.index(name)
+            options[name] = args[at + 1]
+            del args[at:at + 2]
     if len(args) != 2:
-        sys.exit("usage: update_server.py ANSWERS LOG [--base /kurvo/]")
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        sys.exit("usage: update_server.py ANSWERS LOG [--base /kurvo/] [--port N]")
+    base = options["--base"]
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", int(options["--port"])), Handler)
     server.daemon_threads = True
     server.answers, server.log, server.base = args[0], args[1], base
     print(server.server_address[1], flush=True)
