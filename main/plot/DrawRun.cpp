@@ -141,7 +141,11 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
         return;
     }
     status("Kurvo :: Finished!");
-    if (hooks.AgentSpeak) hooks.AgentSpeak("Finished Graphing All Functions!");
+    try {
+        if (hooks.AgentSpeak) hooks.AgentSpeak("Finished Graphing All Functions!");
+    } catch (const std::exception&) {
+        // No character loaded, or the narrator gone: the run ends without the message.
+    }
     if (!events.Now()) return;
     if (hooks.Beep) hooks.Beep(2000, 100);
 }

@@ -17,6 +17,7 @@ struct DrawHooks {
     // samples whenever a few milliseconds have passed; false ends the run at once (the window
     // that holds the field is gone).
     std::function<bool()> ProcessEvents;
+    // May raise (no character loaded, no narrator): the run goes on without the message.
     std::function<void(const std::string&)> AgentSpeak;
     std::function<void(int frequencyHz, int durationMs)> Beep;
 };

@@ -1,4 +1,5 @@
 #include "PixelProbe.h"
+#include "core/VbError.h"
 #include "plot/DrawRun.h"
 #include "plot/Formula.h"
 #include "plot/Grid.h"
@@ -144,6 +145,18 @@ TEST(DrawRun, ReportsProgressSpeaksAndBeeps) {
     EXPECT_EQ(empty.statuses,
               (std::vector<std::string>{"Kurvo :: Starting to draw...", "Kurvo :: Finished!"}));
     EXPECT_EQ(empty.beeps, 1);
+}
+
+TEST(DrawRun, NarrationThatFailsStillEndsWithTheStatusAndTheBeep) {
+    Recorder r;
+    DrawHooks hooks = r.Hooks();
+    hooks.AgentSpeak = [](const std::string&) {
+        throw VbError(40101, "Narrator.Speak", "The character \"ThatChar\" is not loaded");
+    };
+    Surface field(kSize, kSize);
+    DrawFormulas(WithSlots({{0, "X", kBlue}}), field, hooks);
+    EXPECT_EQ(r.statuses.back(), "Kurvo :: Finished!");
+    EXPECT_EQ(r.beeps, 1);
 }
 
 TEST(DrawRun, UndrawableFieldIsNamedInTheStatusAndDrawsNoCurve) {
