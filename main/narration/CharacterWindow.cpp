@@ -1,0 +1,166 @@
+#include "narration/CharacterWindow.h"
+
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <algorithm>
+
+namespace kurvo {
+namespace {
+
+constexpr int kBalloonWidth = 190;
+constexpr int kPadding = 8;
+constexpr int kTail = 14;
+constexpr int kGap = 8; // between the main window and the character
+constexpr int kTickMs = 60;
+
+QFont BalloonFont() {
+    QFont font;
+    font.setPixelSize(13);
+    return font;
+}
+
+// The balloon's outline: a rounded box with a tail pointing down at the character.
+QPainterPath BalloonPath(const QRect& box, int tailX) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    QPainterPath tail;
+    const qreal bottom = box.bottom() + 0.5;
+    tail.moveTo(tailX - 7, bottom - 2);
+    tail.lineTo(tailX + 7, bottom - 2);
+    tail.lineTo(tailX - 2, bottom + kTail);
+    tail.closeSubpath();
+    return path.united(tail);
+}
+
+} // namespace
+
+CharacterWindow::CharacterWindow(Character character)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus),
+      character_(std::move(character)) {
+    setObjectName("CharacterWindow");
+    setWindowTitle(character_.Name);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    animation_.setInterval(kTickMs);
+    connect(&animation_, &QTimer::timeout, this, &CharacterWindow::Tick);
+    linger_.setSingleShot(true);
+    linger_.setInterval(kBalloonLingerMs);
+    connect(&linger_, &QTimer::timeout, this, &CharacterWindow::HideBalloon);
+    Relayout();
+}
+
+QSize CharacterWindow::PictureSize() const {
+    return character_.Frames.empty() ? QSize(1, 1) : character_.Frames[0].size();
+}
+
+QRect CharacterWindow::BalloonRect() const {
+    if (!balloonShown_) return {};
+    const QFontMetrics metrics(BalloonFont());
+    const QRect text = metrics.boundingRect(QRect(0, 0, kBalloonWidth - 2 * kPadding, 10000),
+                                            Qt::TextWordWrap, balloonText_);
+    return {0, 0, kBalloonWidth, text.height() + 2 * kPadding};
+}
+
+QRect CharacterWindow::PictureRect() const {
+    const QRect balloon = BalloonRect();
+    const int top = balloon.isNull() ? 0 : balloon.height() + kTail;
+    return {QPoint(0, top), PictureSize()};
+}
+
+void CharacterWindow::Relayout() {
+    const QRect picture = PictureRect();
+    const QRect balloon = BalloonRect();
+    const QSize size(std::max(picture.width(), balloon.width()), picture.bottom() + 1);
+    const int bottom = geometry().bottom();
+    if (size != this->size()) {
+        setFixedSize(size);
+        if (isVisible()) move(x(), bottom - size.height() + 1);
+    }
+    QRegion shape;
+    if (!character_.Frames.empty()) {
+        const QImage& frame = character_.Frames[frame_];
+        shape = QRegion(QBitmap::fromImage(frame.createAlphaMask()))
+                    .translated(picture.topLeft() + QPoint(0, rise_))
+                    .intersected(picture);
+    }
+    if (!balloon.isNull())
+        shape += QRegion(BalloonPath(balloon, picture.width() / 2).toFillPolygon().toPolygon());
+    if (shape.isEmpty()) shape = QRegion(0, 0, 1, 1);
+    if (shape != mask()) setMask(shape);
+    update();
+}
+
+void CharacterWindow::Appear(const QWidget* beside) {
+    if (beside) {
+        const QRect main = beside->frameGeometry();
+        const QScreen* screen =
+            beside->screen() ? beside->screen() : QGuiApplication::primaryScreen();
+        const QRect room = screen ? screen->availableGeometry() : QRect();
+        int left = main.right() + 1 + kGap;
+        if (room.isValid() && left + width() > room.right() + 1)
+            left = std::max(room.left(), main.left() - kGap - width());
+        move(left, main.bottom() - height() + 1);
+    }
+    rise_ = PictureSize().height();
+    frame_ = 0;
+    Relayout();
+    show();
+    raise();
+    animation_.start();
+}
+
+void CharacterWindow::BeginSpeaking(const QString& text) {
+    linger_.stop();
+    speaking_ = true;
+    balloonText_ = text;
+    balloonShown_ = true;
+    Relayout();
+    animation_.start();
+}
+
+void CharacterWindow::EndSpeaking() {
+    speaking_ = false;
+    frame_ = 0;
+    Relayout();
+    if (balloonShown_) linger_.start();
+}
+
+void CharacterWindow::HideBalloon() {
+    balloonShown_ = false;
+    balloonText_.clear();
+    Relayout();
+}
+
+void CharacterWindow::Tick() {
+    ++ticks_;
+    if (rise_ > 0) rise_ = std::max(0, rise_ - std::max(1, PictureSize().height() / 6));
+    // While speaking, a new picture every other tick: the mouth moves at about 8 a second.
+    if (speaking_ && ticks_ % 2 == 0) frame_ = (frame_ + 1) % character_.Frames.size();
+    if (rise_ == 0 && !speaking_) animation_.stop();
+    Relayout();
+}
+
+void CharacterWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect picture = PictureRect();
+    if (!character_.Frames.empty()) {
+        p.save();
+        p.setClipRect(picture);
+        p.drawImage(picture.topLeft() + QPoint(0, rise_), character_.Frames[frame_]);
+        p.restore();
+    }
+    const QRect balloon = BalloonRect();
+    if (balloon.isNull()) return;
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(QColor(255, 255, 225));
+    p.drawPath(BalloonPath(balloon, picture.width() / 2));
+    p.setFont(BalloonFont());
+    p.drawText(balloon.adjusted(kPadding, kPadding, -kPadding, -kPadding), Qt::TextWordWrap,
+               balloonText_);
+}
+
+} // namespace kurvo

@@ -1,0 +1,27 @@
+#pragma once
+// The four character files the build draws into the program folder, and folders to try them in.
+#include "TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace kurvo::test {
+
+inline constexpr const char* kCharacterNames[] = {"Genie", "merlin", "Peedy", "Robby"};
+
+inline std::filesystem::path BuiltCharacter(const std::string& name) {
+    const char* bin = std::getenv("KURVO_BIN_DIR");
+    EXPECT_NE(bin, nullptr) << "KURVO_BIN_DIR names the program folder";
+    return std::filesystem::path(bin ? bin : ".") / (name + ".acs");
+}
+
+// A program folder of its own with the four built character files in it.
+inline void CopyCharacters(const TempFolder& folder) {
+    for (const char* name : kCharacterNames)
+        std::filesystem::copy_file(BuiltCharacter(name),
+                                   folder.Path() / (std::string(name) + ".acs"));
+}
+
+} // namespace kurvo::test
