@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "core/VbError.h"
+#include "narration/frmAgent.h"
 #include "net/NetQtDriver.h"
 #include "net/modNetSocket.h"
 #include "output/frmSelectPrinter.h"
@@ -62,6 +63,7 @@ frmMain::frmMain(std::optional<std::string> programFolder)
         ShowStatus(QString::fromStdString(text));
     };
     hooks_.ProcessEvents = [this] { return PassEvents(); };
+    hooks_.AgentSpeak = [this](const std::string& text) { AgentSpeak(narratorAgent_.get(), text); };
     hooks_.Beep = [](int frequency, int duration) { Beep(frequency, duration, Bell); };
 }
 
@@ -115,7 +117,11 @@ void frmMain::BuildMenus() {
          "&Formula Properties",
          {},
          [this] { frmFormulaProperties(this, state_).exec(); }},
-        {properties, "mnuAgentConfig", "&Agent Config", {}, {}},
+        {properties,
+         "mnuAgentConfig",
+         "&Agent Config",
+         {},
+         [this] { frmAgent(this, state_.AppFolder, narratorAgent_.get()).exec(); }},
         {properties,
          "mnuPrinter",
          "&Printer Properties",
@@ -150,6 +156,11 @@ void frmMain::Load() {
     std::error_code ignored;
     std::filesystem::remove(state_.AppFolder + "KurvoUpdater.exe", ignored);
     state_.SetDefaultBounds();
+    try {
+        CreateAgent(narratorAgent_, this);
+    } catch (const std::exception&) {
+        // Narration is optional: the program runs on without it.
+    }
     SetConfigPath(state_);
     ArrangeStatusLine();
     if (std::filesystem::exists(state_.ConfigPath, ignored)) {
@@ -199,6 +210,7 @@ void frmMain::DrawFormulas() {
 
 void frmMain::ExitSequence() {
     const std::vector<std::function<void()>> steps = {
+        [this] { ReleaseAgent(narratorAgent_); },
         [this] { SaveConfig(state_); },
     };
     for (const auto& step : steps) {

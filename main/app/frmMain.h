@@ -6,12 +6,13 @@
 // - Start-up never ends on a failure. A Config.XML that is missing is the normal first start
 //   and is not reported; one that cannot be read completely, or bounds the grid cannot draw,
 //   are named in the status line, with the defaults (or what was read before the failure) in
-//   place.
+//   place. A narrator that cannot be created leaves the program without narration, silently.
 // - Exit from the menu runs the exit sequence by closing the window, so the program ends as the
 //   user asked; the sequence runs once.
 // - Closing the window during a drawing run ends the run at its next event pass.
 #include "app/FieldView.h"
 #include "core/PlotState.h"
+#include "narration/mdlAgent.h"
 #include "plot/DrawRun.h"
 #include "plot/Surface.h"
 
@@ -45,8 +46,11 @@ class frmMain : public QMainWindow {
     QString StatusText() const;
 
     void DrawFormulas();
-    // The exit steps (Config.XML written), each step's failure absorbed.
+    // The exit steps (narrator released, Config.XML written), each step's failure absorbed.
     void ExitSequence();
+
+    // The narrating agent; none when it could not be created and after the exit sequence.
+    Narrator* NarratorAgent() const { return narratorAgent_.get(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,6 +63,7 @@ class frmMain : public QMainWindow {
     bool PassEvents();
 
     PlotState state_;
+    AgentObject narratorAgent_;
     Surface field_;
     DrawHooks hooks_;
     FieldView* picDrawTable_ = nullptr;

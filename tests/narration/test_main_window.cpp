@@ -1,0 +1,91 @@
+#include "BuiltCharacters.h"
+#include "QtTestSupport.h"
+#include "app/frmMain.h"
+#include "narration/CharacterWindow.h"
+#include "narration/frmAgent.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace kurvo {
+namespace {
+
+const QString kMessage = "Finished Graphing All Functions!";
+
+class MainWindowNarration : public ::testing::Test {
+  protected:
+    MainWindowNarration() {
+        test::CopyCharacters(folder_);
+        std::ofstream(folder_.Path() / "Config.XML")
+            << "<Kurvo><FormulaConfig><Formula><FormulaText>Sin(X)*5</FormulaText>"
+               "<FormulaColor>255</FormulaColor><FormulaChecked>1</FormulaChecked></Formula>"
+               "</FormulaConfig></Kurvo>";
+        window_.Load();
+    }
+    // Agent Config from the menu, the character chosen as a person would.
+    void Choose(int index) {
+        test::WhenModal<frmAgent>([index](frmAgent& dialog) {
+            auto* list = dialog.findChild<QComboBox*>("cboAgent");
+            list->setFocus();
+            list->setCurrentIndex(index);
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        auto* item = window_.findChild<QAction*>("mnuAgentConfig");
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+    }
+    CharacterWindow* Character() const {
+        return window_.NarratorAgent() ? window_.NarratorAgent()->Window() : nullptr;
+    }
+    qint64 TimedDraw() {
+        QElapsedTimer clock;
+        clock.start();
+        window_.DrawFormulas();
+        return clock.elapsed();
+    }
+
+    test::TempFolder folder_;
+    frmMain window_{folder_.Path().string()};
+};
+
+TEST_F(MainWindowNarration, StartUpCreatesTheAgentWithNoCharacter) {
+    ASSERT_NE(window_.NarratorAgent(), nullptr);
+    EXPECT_TRUE(window_.NarratorAgent()->Connected());
+    EXPECT_EQ(Character(), nullptr);
+    window_.DrawFormulas();
+    EXPECT_EQ(window_.StatusText(), "Kurvo :: Finished!");
+}
+
+TEST_F(MainWindowNarration, ChosenCharacterSpeaksTheClosingMessageWithoutHoldingTheRun) {
+    const qint64 silent = TimedDraw();
+    Choose(1);
+    ASSERT_NE(Character(), nullptr);
+    EXPECT_EQ(Character()->Shown().Name, "merlin");
+    EXPECT_TRUE(Character()->isVisible());
+    EXPECT_GT(Character()->x(), window_.frameGeometry().right()) << "beside the main window";
+
+    // Saying the message takes seconds; the run must not wait for any of it.
+    const qint64 narrated = TimedDraw();
+    EXPECT_EQ(window_.StatusText(), "Kurvo :: Finished!");
+    EXPECT_LT(narrated, silent + 400) << "without narration " << silent << " ms";
+    ASSERT_TRUE(test::WaitUntil([&] { return Character()->BalloonShown(); }));
+    EXPECT_EQ(Character()->BalloonText(), kMessage);
+}
+
+TEST_F(MainWindowNarration, AfterTheExitSequenceTheNextRunSpeaksNothing) {
+    Choose(3);
+    ASSERT_NE(Character(), nullptr);
+    window_.ExitSequence();
+    EXPECT_EQ(window_.NarratorAgent(), nullptr);
+    window_.DrawFormulas();
+    EXPECT_EQ(window_.StatusText(), "Kurvo :: Finished!");
+    Choose(0); // the dialog still opens, and quietly loads nothing
+    EXPECT_EQ(window_.NarratorAgent(), nullptr);
+}
+
+} // namespace
+} // namespace kurvo
