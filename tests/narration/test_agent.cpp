@@ -106,6 +106,8 @@ TEST_F(Agent, DialogIsLaidOutAsDesignedWithTheFourNamesAndNoChoice) {
     ASSERT_TRUE(label && list && ok && cancel);
     EXPECT_EQ(label->text(), "Please Select an Agent You want to use:");
     EXPECT_EQ(label->geometry(), QRect(8, 8, 201, 17));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+        << "the whole question can be read";
     EXPECT_EQ(list->geometry(), QRect(216, 8, 81, 21));
     EXPECT_EQ(ok->text(), "&OK");
     EXPECT_EQ(ok->geometry(), QRect(128, 40, 81, 25));
