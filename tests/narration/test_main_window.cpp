@@ -20,11 +20,17 @@ class MainWindowNarration : public ::testing::Test {
   protected:
     MainWindowNarration() {
         test::CopyCharacters(folder_);
+        std::string formulas;
+        for (int i = 0; i < 13; ++i)
+            formulas += std::string("<Formula><FormulaText>") + (i == 0 ? "Sin(X)*5" : "") +
+                        "</FormulaText><FormulaColor>255</FormulaColor><FormulaChecked>" +
+                        (i == 0 ? "1" : "0") + "</FormulaChecked></Formula>";
         std::ofstream(folder_.Path() / "Config.XML")
-            << "<Kurvo><FormulaConfig><Formula><FormulaText>Sin(X)*5</FormulaText>"
-               "<FormulaColor>255</FormulaColor><FormulaChecked>1</FormulaChecked></Formula>"
-               "</FormulaConfig></Kurvo>";
+            << "<Kurvo><FormulaConfig>" << formulas
+            << "</FormulaConfig><FieldConfig><MinX>-10</MinX><MinY>-10</MinY><MaxX>10</MaxX>"
+               "<MaxY>10</MaxY></FieldConfig></Kurvo>";
         window_.Load();
+        EXPECT_EQ(window_.StatusText(), "Kurvo :: Ready");
     }
     // Agent Config from the menu, the character chosen as a person would.
     void Choose(int index) {
