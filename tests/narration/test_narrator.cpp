@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -108,6 +109,13 @@ TEST_F(NarratorTest, ShownCharacterStandsFramelessOnTopBesideTheMainWindow) {
     EXPECT_GT(Window()->x(), main.right());
     EXPECT_EQ(Window()->geometry().bottom(), main.bottom());
     EXPECT_FALSE(Window()->BalloonShown());
+
+    // With no room on the right of the main window, the character stands on its left.
+    const QRect screen = anchor_.screen()->availableGeometry();
+    anchor_.move(screen.right() - anchor_.frameGeometry().width() - 20, 40);
+    narrator_.Show("ThatChar");
+    EXPECT_LT(Window()->geometry().right(), anchor_.frameGeometry().left());
+    EXPECT_GE(Window()->x(), screen.left());
 }
 
 TEST_F(NarratorTest, BalloonShowsTheTextWhileSpeakingAndGoesShortlyAfter) {
