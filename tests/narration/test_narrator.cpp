@@ -120,6 +120,7 @@ TEST_F(NarratorTest, ShownCharacterStandsFramelessOnTopBesideTheMainWindow) {
 
 TEST_F(NarratorTest, BalloonShowsTheTextWhileSpeakingAndGoesShortlyAfter) {
     LoadAndShow();
+    QTest::qWait(500); // until it has risen into place, so only speaking moves the picture
     const QRect standing = Window()->geometry();
     narrator_.Speak("ThatChar", kMessage);
     narrator_.Speak("ThatChar", "And once more.");
@@ -134,16 +135,14 @@ TEST_F(NarratorTest, BalloonShowsTheTextWhileSpeakingAndGoesShortlyAfter) {
     EXPECT_GT(CountColour(balloon, kBalloonFill), 2000);
     EXPECT_GT(CountColour(balloon, Qt::black), 30) << "text in the balloon";
 
-    // The mouth moves while it speaks.
-    std::set<qint64> pictures;
+    // The mouth moves while it speaks: more than one picture shows.
+    std::set<size_t> pictures;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 600) {
         const QImage picture = Window()->grab().toImage().copy(
             0, speaking.height() - standing.height(), standing.width(), standing.height());
-        pictures.insert(
-            picture.cacheKey() ^
-            static_cast<qint64>(qHashBits(picture.constBits(), size_t(picture.sizeInBytes()))));
+        pictures.insert(qHashBits(picture.constBits(), size_t(picture.sizeInBytes())));
         QTest::qWait(40);
     }
     EXPECT_GE(pictures.size(), 2u);
