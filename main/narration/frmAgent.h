@@ -1,14 +1,14 @@
 #pragma once
 // Agent Config: the user chooses one of the four characters; OK loads and shows it, Cancel and
 // Esc change nothing.
-#include "narration/Narrator.h"
-
 #include <QDialog>
 #include <string>
 
 class QComboBox;
 
 namespace kurvo {
+
+class Narrator;
 
 class frmAgent : public QDialog {
     Q_OBJECT
