@@ -25,20 +25,25 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-int ListenOnLoopback(int& port) {
+int BindOnLoopback(int& port, bool listening) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("socket failed");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 16) != 0 ||
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        (listening && listen(fd, 16) != 0) ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         close(fd);
-        throw std::runtime_error("cannot listen on 127.0.0.1");
+        throw std::runtime_error("cannot bind on 127.0.0.1");
     }
     port = ntohs(address.sin_port);
     return fd;
+}
+
+int ListenOnLoopback(int& port) {
+    return BindOnLoopback(port, true);
 }
 
 } // namespace
@@ -114,8 +119,11 @@ void RawServer::Answer(int connection) {
 }
 
 int ClosedPort() {
-    int port = 0;
-    close(ListenOnLoopback(port));
+    static const int port = [] {
+        int bound = 0;
+        BindOnLoopback(bound, false); // kept open for the whole test program
+        return bound;
+    }();
     return port;
 }
 

@@ -47,7 +47,8 @@ class RawServer {
     std::thread m_thread;
 };
 
-// A port on 127.0.0.1 where nothing listens (bound once, then closed).
+// A port on 127.0.0.1 that refuses connections: its socket stays bound and never listens, so
+// no other program of a parallel test run can take the port.
 int ClosedPort();
 
 // True when another opener holds the file's exclusive lock, as a running transfer does.
