@@ -1,6 +1,6 @@
 #pragma once
 // The on-screen face of the drawing field: a sunken frame whose inner area shows the surface's
-// pixels, repainted when the surface has changed.
+// pixels; a repaint covers only what changed on the surface since the last one.
 #include "plot/Surface.h"
 
 #include <QFrame>
@@ -12,7 +12,7 @@ class FieldView : public QFrame {
   public:
     FieldView(Surface& surface, QWidget* parent);
 
-    // Schedules a repaint when the surface changed since the last one.
+    // Schedules a repaint of the part of the field the surface changed since the last call.
     void Refresh();
 
   protected:
@@ -20,7 +20,6 @@ class FieldView : public QFrame {
 
   private:
     Surface& surface_;
-    uint64_t shownGeneration_ = ~uint64_t{0};
 };
 
 } // namespace kurvo
