@@ -95,7 +95,7 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
     field.Cls();
     std::optional<std::string> gridFailure;
     try {
-        DrawGrid(state, field);
+        if (!DrawGrid(state, field, [&] { return events.MaybeNow(); })) return;
     } catch (const VbError& e) {
         // Without a grid the field has no plotting coordinates, so no curve can be placed.
         gridFailure = e.Description;
