@@ -15,7 +15,13 @@ FieldView::FieldView(Surface& surface, QWidget* parent) : QFrame(parent), surfac
     setFixedSize(surface.Width() + 2 * kBorder, surface.Height() + 2 * kBorder);
 }
 
+void FieldView::RefreshWhenDue() {
+    constexpr auto kFrame = std::chrono::milliseconds(16);
+    if (std::chrono::steady_clock::now() - lastRefresh_ >= kFrame) Refresh();
+}
+
 void FieldView::Refresh() {
+    lastRefresh_ = std::chrono::steady_clock::now();
     const PixelRect changed = surface_.TakeChanged();
     if (changed.Empty()) return;
     update(

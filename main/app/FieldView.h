@@ -4,6 +4,7 @@
 #include "plot/Surface.h"
 
 #include <QFrame>
+#include <chrono>
 
 namespace kurvo {
 
@@ -12,14 +13,18 @@ class FieldView : public QFrame {
   public:
     FieldView(Surface& surface, QWidget* parent);
 
-    // Schedules a repaint of the part of the field the surface changed since the last call.
+    // Schedules a repaint of the part of the field the surface changed since the last one.
     void Refresh();
+    // The same during a drawing run's event passes, but at most once a screen frame: passes
+    // come more often than a screen can show, and each repaint costs the run time.
+    void RefreshWhenDue();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     Surface& surface_;
+    std::chrono::steady_clock::time_point lastRefresh_;
 };
 
 } // namespace kurvo
