@@ -2,8 +2,8 @@
 // repainting of what changed at every event pass. Qt's offscreen platform paints as a screen
 // would, without needing one.
 #include "FormulaSet.h"
-#include "plot/DrawRun.h"
 #include "app/FieldView.h"
+#include "plot/DrawRun.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -15,13 +15,14 @@ namespace {
 
 constexpr int kFieldPixels = 325;
 
+// Made on first use and never destroyed: at static destruction Qt's own objects are gone.
 QApplication& App() {
     static int argc = 1;
     static char name[] = "kurvo-bench";
     static char* argv[] = {name, nullptr};
-    static const std::unique_ptr<QApplication> app = [] {
+    static QApplication* const app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
+        return new QApplication(argc, argv);
     }();
     return *app;
 }
@@ -40,7 +41,7 @@ void Run(benchmark::State& state) {
         QApplication::processEvents();
         // As the main window passes events: the field's changes shown first.
         hooks.ProcessEvents = [&] {
-            view->Refresh();
+            view->RefreshWhenDue();
             QApplication::processEvents();
             return true;
         };
