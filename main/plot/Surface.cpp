@@ -37,10 +37,11 @@ bool FastNearest(double offset, double factor, double lo, double hi, long& pixel
     return fraction > kMappingSlack && fraction < 1 - kMappingSlack;
 }
 
-// The units from lo to hi, both relative to origin, that map onto pixel p by FastNearest: worked
-// out backwards, then both ends checked forwards, since the fast mapping is monotonic and so
-// takes everything between them onto p too. False where even the ends do not map there.
-bool ZoneOf(long p, double origin, double toPixel, double toUnit, double lo, double hi,
+// The units from `from` to `to` that map onto pixel p by FastNearest (offsets from origin, within
+// lo to hi): worked out backwards, then both ends checked forwards, since the fast mapping is
+// monotonic and so takes everything between them onto p too. Empty (from > to) where even the
+// ends do not map there.
+void ZoneOf(long p, double origin, double toPixel, double toUnit, double lo, double hi,
             double& from, double& to) {
     const double centre = static_cast<double>(p);
     const double first = std::max(centre - 0.5, lo) + 2 * kMappingSlack;
@@ -49,8 +50,9 @@ bool ZoneOf(long p, double origin, double toPixel, double toUnit, double lo, dou
     to = origin + last * toUnit;
     if (from > to) std::swap(from, to);
     long atFrom = 0, atTo = 0;
-    return FastNearest(from - origin, toPixel, lo, hi, atFrom) && atFrom == p &&
-           FastNearest(to - origin, toPixel, lo, hi, atTo) && atTo == p;
+    if (!(FastNearest(from - origin, toPixel, lo, hi, atFrom) && atFrom == p &&
+          FastNearest(to - origin, toPixel, lo, hi, atTo) && atTo == p))
+        from = 1, to = 0;
 }
 
 // Cohen-Sutherland: cuts the segment to the rectangle; false when nothing of it lies inside.
@@ -106,6 +108,7 @@ void Surface::SetCorners(double x1, double y1, double x2, double y2) {
     toPixelY_ = (height_ - 1) / (y2_ - y1_);
     toUnitX_ = (x2_ - x1_) / (width_ - 1);
     toUnitY_ = (y2_ - y1_) / (height_ - 1);
+    zoneX_ = {}, zoneY_ = {};
     SetLastEnd(kNoPoint, kNoPoint, {0, 0});
 }
 
@@ -113,7 +116,9 @@ void Surface::SetDrawWidth(int w) {
     if (w < 1) w = 1;
     if (w == drawWidth_) return;
     drawWidth_ = w;
-    SetLastEnd(kNoPoint, kNoPoint, {0, 0}); // the clipping margin grows with the width
+    // The clipping margin, and with it what maps fast, grows with the width.
+    zoneX_ = {}, zoneY_ = {};
+    SetLastEnd(kNoPoint, kNoPoint, {0, 0});
 }
 
 void Surface::SetAutoRedraw(bool on) {
@@ -146,11 +151,15 @@ void Surface::FindRepeatZone(Colour colour) {
         !lastFill_.Covers(Fill{p.x, p.y, p.x + w, p.y + w, PixelOf(colour)}))
         return;
     const double margin = drawWidth_ + 1.0;
-    RepeatZone zone;
-    zone.colour = colour;
-    if (ZoneOf(p.x, x1_, toPixelX_, toUnitX_, -margin, width_ + margin, zone.left, zone.right) &&
-        ZoneOf(p.y, y1_, toPixelY_, toUnitY_, -margin, height_ + margin, zone.top, zone.bottom))
-        repeat_ = zone;
+    if (zoneX_.pixel != p.x) {
+        zoneX_.pixel = p.x;
+        ZoneOf(p.x, x1_, toPixelX_, toUnitX_, -margin, width_ + margin, zoneX_.from, zoneX_.to);
+    }
+    if (zoneY_.pixel != p.y) {
+        zoneY_.pixel = p.y;
+        ZoneOf(p.y, y1_, toPixelY_, toUnitY_, -margin, height_ + margin, zoneY_.from, zoneY_.to);
+    }
+    repeat_ = {zoneX_.from, zoneX_.to, zoneY_.from, zoneY_.to, colour};
 }
 
 bool Surface::MapSegment(double x1, double y1, double x2, double y2, Pixel& a, Pixel& b) {

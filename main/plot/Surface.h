@@ -138,6 +138,12 @@ class Surface {
         double left = 1, right = 0, top = 1, bottom = 0;
         Colour colour = 0;
     } repeat_;
+    // The last zone found on each axis, for its pixel: a curve mostly moves along one axis, so
+    // the other's zone serves again. Empty where from > to.
+    struct AxisZone {
+        long pixel = std::numeric_limits<long>::min();
+        double from = 1, to = 0;
+    } zoneX_, zoneY_;
 };
 
 // Writes a picture as a 24-bit Windows bitmap, replacing the file only when the whole new file
