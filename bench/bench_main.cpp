@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kurvo::bench {
 bool ReplayMatchesRun();
@@ -135,7 +136,14 @@ void PrintWideField(const CollectingReporter& r) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of all benchmarks in random turns, so that a change in the load of the shared
+    // machine falls on the ways alike; a later flag on the command line still decides.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const bool comparable = kurvo::bench::LimitsMatchFastPath();
     if (!kurvo::bench::ReplayMatchesRun())
