@@ -7,9 +7,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
-#include <vector>
 
 namespace kurvo::bench {
 bool ReplayMatchesRun();
@@ -137,13 +137,9 @@ void PrintWideField(const CollectingReporter& r) {
 
 int main(int argc, char** argv) {
     // Repetitions of all benchmarks in random turns, so that a change in the load of the shared
-    // machine falls on the ways alike; a later flag on the command line still decides.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    // machine falls on the ways alike; the environment or the command line may say otherwise.
+    setenv("BENCHMARK_ENABLE_RANDOM_INTERLEAVING", "true", 0);
+    benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const bool comparable = kurvo::bench::LimitsMatchFastPath();
     if (!kurvo::bench::ReplayMatchesRun())
