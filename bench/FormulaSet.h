@@ -2,6 +2,8 @@
 // Thirteen formulas of the kind users keep in their slots, each in three spellings: the slot's
 // text, muparser's syntax, and hand-written C++ that computes the same Y (a NaN where the
 // formula fails), which bounds what any evaluator can reach.
+#include "core/PlotState.h"
+
 #include <array>
 #include <cmath>
 #include <tuple>
@@ -50,5 +52,13 @@ const std::vector<double>& FieldSamples();
 
 // Warns on stderr and gives false where a C++ spelling computes another curve than its slot.
 bool LimitsMatchFastPath();
+
+// Every formula's C++ spelling over the samples xs, with the roundings of the run: the least a
+// drawing run of all thirteen slots over those samples can cost.
+void LimitOfAll(const std::vector<double>& xs);
+
+// The thirteen formulas marked in their slots, each in its own colour, on the field minX to
+// maxX (Y from -10 to 10).
+PlotState FormulaState(int32_t minX = -10, int32_t maxX = 10);
 
 } // namespace kurvo::bench

@@ -10,10 +10,11 @@
 #include <optional>
 
 namespace kurvo::bench {
-namespace {
 
-PlotState FormulaState() {
+PlotState FormulaState(int32_t minX, int32_t maxX) {
     PlotState state;
+    state.MinX = minX;
+    state.MaxX = maxX;
     for (size_t i = 0; i < kFormulaCount; ++i) {
         state.FormulaText[i] = kFormulas[i].Slot;
         state.FormulaChecked[i] = -1;
@@ -21,6 +22,8 @@ PlotState FormulaState() {
     }
     return state;
 }
+
+namespace {
 
 struct Mark {
     bool IsLine;

@@ -54,17 +54,24 @@ void MuParser(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * FieldSamples().size());
 }
 
-template <size_t I> void Limit(benchmark::State& state) {
+template <size_t I> void LimitOver(const std::vector<double>& xs) {
     const auto& f = std::get<I>(kLimits);
-    for (auto _ : state) {
-        for (double x : FieldSamples()) {
-            double y = f(Round15(x));
-            const bool ok = std::isfinite(y);
-            if (ok) y = Round15(y);
-            benchmark::DoNotOptimize(EvalResult{ok, 0, y});
-        }
+    for (double x : xs) {
+        double y = f(Round15(x));
+        const bool ok = std::isfinite(y);
+        if (ok) y = Round15(y);
+        benchmark::DoNotOptimize(EvalResult{ok, 0, y});
     }
+}
+
+template <size_t I> void Limit(benchmark::State& state) {
+    for (auto _ : state)
+        LimitOver<I>(FieldSamples());
     state.SetItemsProcessed(state.iterations() * FieldSamples().size());
+}
+
+template <size_t... I> void LimitOverAll(const std::vector<double>& xs, std::index_sequence<I...>) {
+    (LimitOver<I>(xs), ...);
 }
 
 // The ways are only comparable when they compute the same curves.
@@ -115,5 +122,9 @@ template <size_t... I> void RegisterAll(std::index_sequence<I...>) {
 
 bool LimitsMatchFastPath() {
     return AllLimitsMatch(std::make_index_sequence<kFormulaCount>());
+}
+
+void LimitOfAll(const std::vector<double>& xs) {
+    LimitOverAll(xs, std::make_index_sequence<kFormulaCount>());
 }
 } // namespace kurvo::bench

@@ -1,11 +1,13 @@
 // Runs the benchmarks, then sets the ways side by side: per formula the nanoseconds per sample
-// and the ratios with their geometric means, and the whole run against its parts.
+// and the ratios with their geometric means, the whole run against its parts, the wide field's
+// run against its limit, the longest wait for an event pass, and the window's share.
 #include "FormulaSet.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -18,8 +20,10 @@ namespace {
 using kurvo::bench::kFormulaCount;
 using kurvo::bench::kFormulas;
 
-// Keeps the time of every finished benchmark, in nanoseconds per iteration, by name: the best
-// of its repetitions, as the least disturbed by whatever else the machine runs.
+// Keeps the CPU time of every finished benchmark, in nanoseconds per iteration, by name: the
+// best of its repetitions, as the least disturbed by whatever else the machine runs. CPU time,
+// since the machine is shared and a preempted run would otherwise count another's work.
+// Counters are kept by name "benchmark.counter".
 class CollectingReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -29,12 +33,15 @@ class CollectingReporter : public benchmark::ConsoleReporter {
             const double perUnit = benchmark::GetTimeUnitMultiplier(r.time_unit);
             std::string name = r.run_name.function_name;
             if (!r.run_name.args.empty()) name.append("/").append(r.run_name.args);
-            const double ns = r.GetAdjustedRealTime() / perUnit * 1e9;
+            const double ns = r.GetAdjustedCPUTime() / perUnit * 1e9;
             const auto [it, added] = nanoseconds.emplace(name, ns);
             if (!added && ns < it->second) it->second = ns;
+            for (const auto& [counter, value] : r.counters)
+                counters[name + "." + counter] = value.value;
         }
     }
     std::map<std::string, double> nanoseconds;
+    std::map<std::string, double> counters;
 };
 
 double Find(const CollectingReporter& r, const std::string& name) {
@@ -63,6 +70,7 @@ void PrintComparison(const CollectingReporter& r) {
     std::printf("%-14s %8s %8s %9s %9s %11s %12s %12s\n", "formula", "limit", "fast", "muparser",
                 "literal", "fast/limit", "muparser/fast", "literal/fast");
     GeometricMean fastLimit, muFast, literalFast;
+    double worst = 0;
     double limitRun = 0; // all slots, NaN when one is missing
     for (size_t i = 0; i < kFormulaCount; ++i) {
         const auto time = [&](const char* way) {
@@ -74,13 +82,16 @@ void PrintComparison(const CollectingReporter& r) {
                     limit / samples, fast / samples, mu / samples, literal / samples, fast / limit,
                     mu / fast, literal / fast);
         fastLimit.Add(fast / limit);
+        if (fast / limit > worst) worst = fast / limit;
         muFast.Add(mu / fast);
         literalFast.Add(literal / fast);
         limitRun += limit;
     }
     std::printf("geometric mean %38.2f %13.2f %12.0f\n", fastLimit.Value(), muFast.Value(),
                 literalFast.Value());
-    std::printf("targets: fast/limit <= 1.3, muparser/fast > 1, literal/fast >= 100\n");
+    std::printf("worst fast/limit %.2f; targets: fast/limit <= 1.1 on the mean and <= 1.25 for "
+                "each, muparser/fast > 1\n",
+                worst);
 
     const double whole = Find(r, "DrawRun/empty_hooks/0"),
                  events = Find(r, "DrawRun/process_events/1"), raster = Find(r, "Rasterise");
@@ -89,13 +100,45 @@ void PrintComparison(const CollectingReporter& r) {
     std::printf("\nwhole run of the 13 slots: %.0f us (empty hooks), %.0f us (event hook)\n",
                 whole / 1e3, events / 1e3);
     std::printf("limit evaluation %.0f us + rasterising %.0f us = %.0f us; "
-                "whole run / that = %.2f (empty hooks), %.2f (event hook); target <= 2\n",
+                "whole run / that = %.2f (empty hooks), %.2f (event hook)\n",
                 limitRun / 1e3, raster / 1e3, bound / 1e3, whole / bound, events / bound);
+}
+
+void PrintWideField(const CollectingReporter& r) {
+    const auto counter = [&](const std::string& name) {
+        const auto it = r.counters.find(name);
+        return it == r.counters.end() ? NAN : it->second;
+    };
+    const double run = counter("WideField.run_ms"), evaluation = counter("WideField.evaluation_ms"),
+                 limit = counter("WideField.limit_ms");
+    if (!std::isnan(run + limit + evaluation))
+        std::printf(
+            "\nfield -1000 to 1000, 13 slots (CPU, least of the rounds): whole run %.1f ms, "
+            "its evaluation %.1f ms, limit %.1f ms;\n  run / limit = %.3f (target <= "
+            "1.15), evaluation / limit = %.3f\n",
+            run, evaluation, limit, run / limit, evaluation / limit);
+    const auto gap = r.counters.find("EventGaps.longest_gap_ms");
+    const auto passes = r.counters.find("EventGaps.passes");
+    if (gap != r.counters.end() && passes != r.counters.end())
+        std::printf("field -30000 to 30000, 13 slots: %.0f event passes, longest gap %.2f ms; "
+                    "target <= 16 ms\n",
+                    passes->second, gap->second);
+    for (const char* half : {"10", "1000"}) {
+        const std::string name = std::string("Window/") + half;
+        const double without = Find(r, name + "/0"), with = Find(r, name + "/1");
+        if (std::isnan(without + with)) continue;
+        std::printf("field -%s to %s in a window: CPU %.2f ms, without %.2f ms; "
+                    "window / without = %.3f; target <= 1.05\n",
+                    half, half, with / 1e6, without / 1e6, with / without);
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Repetitions of all benchmarks in random turns, so that a change in the load of the shared
+    // machine falls on the ways alike; the environment or the command line may say otherwise.
+    setenv("BENCHMARK_ENABLE_RANDOM_INTERLEAVING", "true", 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const bool comparable = kurvo::bench::LimitsMatchFastPath();
@@ -105,6 +148,7 @@ int main(int argc, char** argv) {
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintComparison(reporter);
+    PrintWideField(reporter);
     if (!comparable) std::printf("(some C++ spellings differ from their slot, see above)\n");
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 #include "app/FieldView.h"
 
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace kurvo {
@@ -14,17 +15,28 @@ FieldView::FieldView(Surface& surface, QWidget* parent) : QFrame(parent), surfac
     setFixedSize(surface.Width() + 2 * kBorder, surface.Height() + 2 * kBorder);
 }
 
+void FieldView::RefreshWhenDue() {
+    constexpr auto kFrame = std::chrono::milliseconds(16);
+    if (std::chrono::steady_clock::now() - lastRefresh_ >= kFrame) Refresh();
+}
+
 void FieldView::Refresh() {
-    if (surface_.Generation() != shownGeneration_) update();
+    lastRefresh_ = std::chrono::steady_clock::now();
+    const PixelRect changed = surface_.TakeChanged();
+    if (changed.Empty()) return;
+    update(
+        QRect(changed.Left, changed.Top, changed.Right - changed.Left, changed.Bottom - changed.Top)
+            .translated(contentsRect().topLeft()));
 }
 
 void FieldView::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
-    shownGeneration_ = surface_.Generation();
+    const QRect area = event->rect() & contentsRect();
+    if (area.isEmpty()) return;
     const QImage image(reinterpret_cast<const uchar*>(surface_.ScreenPixels()), surface_.Width(),
                        surface_.Height(), surface_.Width() * 4, QImage::Format_RGB32);
     QPainter painter(this);
-    painter.drawImage(contentsRect().topLeft(), image);
+    painter.drawImage(area.topLeft(), image, area.translated(-contentsRect().topLeft()));
 }
 
 } // namespace kurvo

@@ -1,9 +1,10 @@
 #pragma once
 // The on-screen face of the drawing field: a sunken frame whose inner area shows the surface's
-// pixels, repainted when the surface has changed.
+// pixels; a repaint covers only what changed on the surface since the last one.
 #include "plot/Surface.h"
 
 #include <QFrame>
+#include <chrono>
 
 namespace kurvo {
 
@@ -12,15 +13,18 @@ class FieldView : public QFrame {
   public:
     FieldView(Surface& surface, QWidget* parent);
 
-    // Schedules a repaint when the surface changed since the last one.
+    // Schedules a repaint of the part of the field the surface changed since the last one.
     void Refresh();
+    // The same during a drawing run's event passes, but at most once a screen frame: passes
+    // come more often than a screen can show, and each repaint costs the run time.
+    void RefreshWhenDue();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     Surface& surface_;
-    uint64_t shownGeneration_ = ~uint64_t{0};
+    std::chrono::steady_clock::time_point lastRefresh_;
 };
 
 } // namespace kurvo

@@ -198,7 +198,7 @@ QString frmMain::StatusText() const {
 }
 
 bool frmMain::PassEvents() {
-    picDrawTable_->Refresh();
+    picDrawTable_->RefreshWhenDue();
     QApplication::processEvents();
     return !closed_;
 }

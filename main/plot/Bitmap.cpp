@@ -45,15 +45,18 @@ std::string Encode(const Picture& picture) {
     Put32(out, 3780);
     Put32(out, 0);
     Put32(out, 0);
+    // Whole rows at a time into the finished size; the padding stays zero.
+    const size_t header = out.size();
+    out.resize(header + imageBytes, '\0');
     for (int y = picture.Height - 1; y >= 0; --y) {
-        const size_t start = out.size();
-        for (int x = 0; x < picture.Width; ++x) {
-            const uint32_t p = picture.At(x, y);
-            out += static_cast<char>(p & 0xFF);
-            out += static_cast<char>((p >> 8) & 0xFF);
-            out += static_cast<char>((p >> 16) & 0xFF);
+        char* row = out.data() + header + static_cast<size_t>(picture.Height - 1 - y) * rowBytes;
+        const uint32_t* pixels = picture.Pixels.data() + static_cast<size_t>(y) * picture.Width;
+        for (int x = 0; x < picture.Width; ++x, row += 3) {
+            const uint32_t p = pixels[x];
+            row[0] = static_cast<char>(p & 0xFF);
+            row[1] = static_cast<char>((p >> 8) & 0xFF);
+            row[2] = static_cast<char>((p >> 16) & 0xFF);
         }
-        out.append(rowBytes - (out.size() - start), '\0');
     }
     return out;
 }

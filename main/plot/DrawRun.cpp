@@ -25,8 +25,8 @@ class EventPacer {
         return !hooks_.ProcessEvents || hooks_.ProcessEvents();
     }
     bool MaybeNow() {
-        // Reading the clock costs about as much as a sample, so look at it every 32 samples.
-        if ((++count_ & 31) != 0) return true;
+        // Reading the clock costs about as much as a sample, so look at it every 128 samples.
+        if ((++count_ & 127) != 0) return true;
         if (Clock::now() - last_ < kInterval) return true;
         return Now();
     }
@@ -53,14 +53,20 @@ struct RunState {
     bool PenDown = false;
 };
 
-void TreatSample(RunState& run, const EvalResult& y, double x, const PlotState& state,
+// The field's Y range as the samples are compared with it.
+struct YRange {
+    double Min, Max;
+    explicit YRange(const PlotState& state) : Min(state.MinY), Max(state.MaxY) {}
+};
+
+void TreatSample(RunState& run, const EvalResult& y, double x, const YRange& range,
                  Surface& field) {
     if (!y.Ok) {
         run.PenDown = false;
         return;
     }
     run.SampleY = y.Value;
-    const auto inside = [&](double v) { return !(v < state.MinY || v > state.MaxY); };
+    const auto inside = [&](double v) { return !(v < range.Min || v > range.Max); };
     // A stretch wholly outside the field draws nothing and keeps the pen as it was, so the
     // segment that comes back in is drawn from the last outside sample.
     if (!inside(run.SampleY) && !inside(run.PrevY)) return;
@@ -95,7 +101,7 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
     field.Cls();
     std::optional<std::string> gridFailure;
     try {
-        DrawGrid(state, field);
+        if (!DrawGrid(state, field, [&] { return events.MaybeNow(); })) return;
     } catch (const VbError& e) {
         // Without a grid the field has no plotting coordinates, so no curve can be placed.
         gridFailure = e.Description;
@@ -113,17 +119,19 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
         std::string compiledText = state.FormulaText[i];
         CompiledFormula formula(compiledText);
         unsigned checkedAfter = events.Passes();
+        YRange range(state);
         const bool goOn = ForEachSample(state.MinX, state.MaxX, [&](double x) {
-            // A dialog run inside an event pass may change the text under a running slot;
-            // every sample evaluates the text as it is then.
+            // A dialog run inside an event pass may change the text or the bounds under a
+            // running slot; every sample is treated with them as they are then.
             if (events.Passes() != checkedAfter) {
                 checkedAfter = events.Passes();
+                range = YRange(state);
                 if (state.FormulaText[i] != compiledText) {
                     compiledText = state.FormulaText[i];
                     formula = CompiledFormula(compiledText);
                 }
             }
-            TreatSample(run, formula.Evaluate(x), x, state, field);
+            TreatSample(run, formula.Evaluate(x), x, range, field);
             if (!events.MaybeNow()) return false;
             run.PrevY = run.SampleY;
             run.PrevX = x;

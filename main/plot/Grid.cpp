@@ -18,7 +18,7 @@ void CheckDrawable(const PlotState& s) {
 
 } // namespace
 
-void DrawGrid(const PlotState& state, Surface& field) {
+bool DrawGrid(const PlotState& state, Surface& field, const std::function<bool()>& betweenLines) {
     const int32_t minX = state.MinX, maxX = state.MaxX, minY = state.MinY, maxY = state.MaxY;
     try {
         CheckDrawable(state);
@@ -30,19 +30,31 @@ void DrawGrid(const PlotState& state, Surface& field) {
     }
     field.SetAutoRedraw(true);
     field.Cls();
-    field.SetDrawWidth(1);
     // Mirrored in X on purpose: the axes below are placed by sums of the bounds, which this
     // system turns into the plotting X = 0.
-    field.Scale(maxX, maxY, minX, minY);
-    for (int16_t i = static_cast<int16_t>(minX); i <= maxX; ++i)
-        field.Line(i, maxY, i, minY, kGridColour);
-    for (int16_t i = static_cast<int16_t>(minY); i <= maxY; ++i)
-        field.Line(minX, i, maxX, i, kGridColour);
-    field.SetDrawWidth(2);
+    auto gridSystem = [&](int width) {
+        field.SetAutoRedraw(true);
+        field.SetDrawWidth(width);
+        field.Scale(maxX, maxY, minX, minY);
+    };
+    bool goOn = true;
+    auto line = [&](int width, double x1, double y1, double x2, double y2) {
+        if (!goOn) return;
+        gridSystem(width);
+        field.Line(x1, y1, x2, y2, kGridColour);
+        goOn = !betweenLines || betweenLines();
+    };
+    for (int16_t i = static_cast<int16_t>(minX); i <= maxX && goOn; ++i)
+        line(1, i, maxY, i, minY);
+    for (int16_t i = static_cast<int16_t>(minY); i <= maxY && goOn; ++i)
+        line(1, minX, i, maxX, i);
     const int32_t sumY = minY + maxY, sumX = minX + maxX;
-    field.Line(minX, sumY, maxX, sumY, kGridColour);
-    field.Line(sumX, maxY, sumX, minY, kGridColour);
+    line(2, minX, sumY, maxX, sumY);
+    line(2, sumX, maxY, sumX, minY);
+    field.SetAutoRedraw(true);
+    field.SetDrawWidth(2);
     field.Scale(minX, maxY, maxX, minY);
+    return goOn;
 }
 
 } // namespace kurvo

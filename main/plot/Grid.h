@@ -4,6 +4,8 @@
 #include "core/PlotState.h"
 #include "plot/Surface.h"
 
+#include <functional>
+
 namespace kurvo {
 
 inline constexpr Colour kGridColour = RGB(127, 127, 127);
@@ -11,6 +13,12 @@ inline constexpr Colour kGridColour = RGB(127, 127, 127);
 // Throws VbError (source "DrawGrid") for bounds that cannot be drawn: 6 "Overflow" outside the
 // 16-bit range, 5 for a field of zero width or height. The field is then cleared and left in
 // pixel coordinates, never in the mirrored grid system.
-void DrawGrid(const PlotState& state, Surface& field);
+//
+// betweenLines, when given, runs after every line, so that window events can pass during a
+// wide grid; false skips the remaining lines. The field may have been drawn on in between (a
+// nested run), so the grid sets its own width and system again before the next line. Gives
+// false when lines were skipped; the plotting system is set either way.
+bool DrawGrid(const PlotState& state, Surface& field,
+              const std::function<bool()>& betweenLines = {});
 
 } // namespace kurvo

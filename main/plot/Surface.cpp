@@ -4,43 +4,56 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kurvo {
-
-Surface::Surface(int width, int height, Colour background)
-    : width_(width), height_(height), x2_(width - 1), y2_(height - 1), backColor_(background),
-      persistent_(static_cast<size_t>(width) * height, PixelOf(background)) {}
-
-void Surface::Scale(double x1, double y1, double x2, double y2) {
-    if (!(x1 != x2 && y1 != y2) || !std::isfinite(x1 - x2) || !std::isfinite(y1 - y2))
-        RaiseError(kErrInvalidCall, "Surface.Scale");
-    x1_ = x1, y1_ = y1, x2_ = x2, y2_ = y2;
-}
-
-Surface::Point Surface::ToPixel(double x, double y) const {
-    return {(x - x1_) / (x2_ - x1_) * (width_ - 1), (y - y1_) / (y2_ - y1_) * (height_ - 1)};
-}
-
-const uint32_t* Surface::ScreenPixels() const {
-    return screenDiverged_ ? screen_.data() : persistent_.data();
-}
-
-void Surface::Cls() {
-    std::fill(persistent_.begin(), persistent_.end(), PixelOf(backColor_));
-    screen_.clear();
-    screenDiverged_ = false;
-    ++generation_;
-}
-
-void Surface::Plot(std::vector<uint32_t>& layer, long px, long py, uint32_t pixel) {
-    for (long y = py; y < py + drawWidth_; ++y) {
-        if (y < 0 || y >= height_) continue;
-        for (long x = px; x < px + drawWidth_; ++x)
-            if (x >= 0 && x < width_) layer[static_cast<size_t>(y) * width_ + x] = pixel;
-    }
-}
-
 namespace {
+
+// The fast mapping multiplies by the precomputed factor where the exact one divides by the
+// extent and multiplies by the pixel count. Each rounds twice, so the two products differ by at
+// most a few units in the last place: below 1e-9 pixels on any area narrower than 2^20 pixels,
+// far inside this slack.
+constexpr double kMappingSlack = 1e-6;
+
+long Nearest(double v) {
+    return static_cast<long>(std::floor(v + 0.5));
+}
+
+// floor without the library call; v lies well inside the range of long.
+long FloorOf(double v) {
+    const long i = static_cast<long>(v);
+    return i - (v < static_cast<double>(i));
+}
+
+// Nearest(offset / extent * pixels) from offset * factor, where the product lies inside [lo, hi]
+// and farther than the slack from both of them and from a pixel boundary, so that the exact
+// mapping cannot decide otherwise; false elsewhere (and for NaN).
+bool FastNearest(double offset, double factor, double lo, double hi, long& pixel) {
+    const double v = offset * factor;
+    if (!(v > lo + kMappingSlack && v < hi - kMappingSlack)) return false;
+    const double t = v + 0.5;
+    pixel = FloorOf(t);
+    const double fraction = t - static_cast<double>(pixel);
+    return fraction > kMappingSlack && fraction < 1 - kMappingSlack;
+}
+
+// The units from `from` to `to` that map onto pixel p by FastNearest (offsets from origin, within
+// lo to hi): worked out backwards, then both ends checked forwards, since the fast mapping is
+// monotonic and so takes everything between them onto p too. Empty (from > to) where even the
+// ends do not map there.
+void ZoneOf(long p, double origin, double toPixel, double toUnit, double lo, double hi,
+            double& from, double& to) {
+    const double centre = static_cast<double>(p);
+    const double first = std::max(centre - 0.5, lo) + 2 * kMappingSlack;
+    const double last = std::min(centre + 0.5, hi) - 2 * kMappingSlack;
+    from = origin + first * toUnit;
+    to = origin + last * toUnit;
+    if (from > to) std::swap(from, to);
+    long atFrom = 0, atTo = 0;
+    if (!(FastNearest(from - origin, toPixel, lo, hi, atFrom) && atFrom == p &&
+          FastNearest(to - origin, toPixel, lo, hi, atTo) && atTo == p))
+        from = 1, to = 0;
+}
 
 // Cohen-Sutherland: cuts the segment to the rectangle; false when nothing of it lies inside.
 // A cut point is put exactly on the edge and only its other coordinate is interpolated, so a
@@ -75,46 +88,213 @@ bool ClipSegment(double& ax, double& ay, double& bx, double& by, double lo, doub
     return (ca | cb) == 0;
 }
 
-long Nearest(double v) {
-    return static_cast<long>(std::floor(v + 0.5));
-}
-
 } // namespace
 
-void Surface::Rasterise(std::vector<uint32_t>& layer, Point a, Point b, uint32_t pixel) {
-    // Clip in floating point first: a curve may hand over points far outside the field.
-    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
-        return;
-    const double margin = drawWidth_ + 1.0;
-    if (!ClipSegment(a.x, a.y, b.x, b.y, -margin, width_ + margin, height_ + margin)) return;
-    long x0 = Nearest(a.x), y0 = Nearest(a.y);
-    const long x1 = Nearest(b.x), y1 = Nearest(b.y);
-    const long dx = std::labs(x1 - x0), dy = -std::labs(y1 - y0);
-    const long sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    long err = dx + dy;
-    for (;;) {
-        Plot(layer, x0, y0, pixel);
-        if (x0 == x1 && y0 == y1) break;
-        const long e2 = 2 * err;
-        if (e2 >= dy) err += dy, x0 += sx;
-        if (e2 <= dx) err += dx, y0 += sy;
-    }
+Surface::Surface(int width, int height, Colour background)
+    : width_(width), height_(height), backColor_(background),
+      persistent_(static_cast<size_t>(width) * height, PixelOf(background)) {
+    SetCorners(0, 0, width - 1, height - 1);
 }
 
-std::vector<uint32_t>& Surface::TargetLayer() {
+void Surface::Scale(double x1, double y1, double x2, double y2) {
+    if (!(x1 != x2 && y1 != y2) || !std::isfinite(x1 - x2) || !std::isfinite(y1 - y2))
+        RaiseError(kErrInvalidCall, "Surface.Scale");
+    if (x1 != x1_ || y1 != y1_ || x2 != x2_ || y2 != y2_) SetCorners(x1, y1, x2, y2);
+}
+
+void Surface::SetCorners(double x1, double y1, double x2, double y2) {
+    x1_ = x1, y1_ = y1, x2_ = x2, y2_ = y2;
+    toPixelX_ = (width_ - 1) / (x2_ - x1_);
+    toPixelY_ = (height_ - 1) / (y2_ - y1_);
+    toUnitX_ = (x2_ - x1_) / (width_ - 1);
+    toUnitY_ = (y2_ - y1_) / (height_ - 1);
+    zoneX_ = {}, zoneY_ = {};
+    SetLastEnd(kNoPoint, kNoPoint, {0, 0});
+}
+
+void Surface::SetDrawWidth(int w) {
+    if (w < 1) w = 1;
+    if (w == drawWidth_) return;
+    drawWidth_ = w;
+    // The clipping margin, and with it what maps fast, grows with the width.
+    zoneX_ = {}, zoneY_ = {};
+    SetLastEnd(kNoPoint, kNoPoint, {0, 0});
+}
+
+void Surface::SetAutoRedraw(bool on) {
+    if (on == autoRedraw_) return;
+    autoRedraw_ = on;
+    lastFill_ = {}; // the layers drawn on change
+    repeat_ = {};
+}
+
+Surface::Point Surface::ToPixel(double x, double y) const {
+    return {(x - x1_) / (x2_ - x1_) * (width_ - 1), (y - y1_) / (y2_ - y1_) * (height_ - 1)};
+}
+
+inline bool Surface::FastPixel(double x, double y, Pixel& out) const {
+    const double margin = drawWidth_ + 1.0;
+    return FastNearest(x - x1_, toPixelX_, -margin, width_ + margin, out.x) &&
+           FastNearest(y - y1_, toPixelY_, -margin, height_ + margin, out.y);
+}
+
+void Surface::SetLastEnd(double x, double y, Pixel p) {
+    lastEnd_ = {x, y};
+    lastEndPixel_ = p;
+    repeat_ = {};
+}
+
+void Surface::FindRepeatZone(Colour colour) {
+    const Pixel p = lastEndPixel_;
+    const long w = drawWidth_;
+    if (std::isnan(lastEnd_.x) ||
+        !lastFill_.Covers(Fill{p.x, p.y, p.x + w, p.y + w, PixelOf(colour)}))
+        return;
+    const double margin = drawWidth_ + 1.0;
+    if (zoneX_.pixel != p.x) {
+        zoneX_.pixel = p.x;
+        ZoneOf(p.x, x1_, toPixelX_, toUnitX_, -margin, width_ + margin, zoneX_.from, zoneX_.to);
+    }
+    if (zoneY_.pixel != p.y) {
+        zoneY_.pixel = p.y;
+        ZoneOf(p.y, y1_, toPixelY_, toUnitY_, -margin, height_ + margin, zoneY_.from, zoneY_.to);
+    }
+    repeat_ = {zoneX_.from, zoneX_.to, zoneY_.from, zoneY_.to, colour};
+}
+
+bool Surface::MapSegment(double x1, double y1, double x2, double y2, Pixel& a, Pixel& b) {
+    const bool fastA = FastPixel(x1, y1, a);
+    if (FastPixel(x2, y2, b)) {
+        SetLastEnd(x2, y2, b);
+        if (fastA) return true;
+    } else {
+        SetLastEnd(kNoPoint, kNoPoint, {0, 0});
+    }
+    // Near an edge of the area or of a pixel: the exact mapping, and clipping in floating
+    // point first, since a curve may hand over points far outside the field.
+    Point pa = ToPixel(x1, y1), pb = ToPixel(x2, y2);
+    if (!std::isfinite(pa.x) || !std::isfinite(pa.y) || !std::isfinite(pb.x) ||
+        !std::isfinite(pb.y))
+        return false;
+    const double margin = drawWidth_ + 1.0;
+    if (!ClipSegment(pa.x, pa.y, pb.x, pb.y, -margin, width_ + margin, height_ + margin))
+        return false;
+    a = {Nearest(pa.x), Nearest(pa.y)};
+    b = {Nearest(pb.x), Nearest(pb.y)};
+    return true;
+}
+
+const uint32_t* Surface::ScreenPixels() const {
+    return screenDiverged_ ? screen_.data() : persistent_.data();
+}
+
+PixelRect Surface::TakeChanged() {
+    return std::exchange(changed_, PixelRect{});
+}
+
+void Surface::TouchRect(long left, long top, long right, long bottom) {
+    const auto clamp = [](long v, int hi) { return static_cast<int>(std::clamp(v, 0L, long{hi})); };
+    const PixelRect r{clamp(left, width_), clamp(top, height_), clamp(right, width_),
+                      clamp(bottom, height_)};
+    if (r.Empty()) return;
+    if (changed_.Empty()) {
+        changed_ = r;
+        return;
+    }
+    changed_ = {std::min(changed_.Left, r.Left), std::min(changed_.Top, r.Top),
+                std::max(changed_.Right, r.Right), std::max(changed_.Bottom, r.Bottom)};
+}
+
+void Surface::Cls() {
+    const uint32_t background = PixelOf(backColor_);
+    std::fill(persistent_.begin(), persistent_.end(), background);
+    screen_.clear();
+    screenDiverged_ = false;
+    lastFill_ = Fill{0, 0, width_, height_, background};
+    repeat_ = {};
+    TouchRect(0, 0, width_, height_);
+}
+
+uint32_t* Surface::TargetLayer() {
     if (!autoRedraw_ && !screenDiverged_) {
         screen_ = persistent_;
         screenDiverged_ = true;
     }
-    return autoRedraw_ ? persistent_ : screen_;
+    return autoRedraw_ ? persistent_.data() : screen_.data();
 }
 
-void Surface::Line(double x1, double y1, double x2, double y2, std::optional<Colour> colour) {
-    const uint32_t pixel = PixelOf(colour.value_or(foreColor_));
-    const Point a = ToPixel(x1, y1), b = ToPixel(x2, y2);
-    Rasterise(TargetLayer(), a, b, pixel);
-    if (autoRedraw_ && screenDiverged_) Rasterise(screen_, a, b, pixel);
-    ++generation_;
+void Surface::Put(const Fill& f) {
+    const long left = std::max(f.left, 0L), right = std::min(f.right, long{width_});
+    const long top = std::max(f.top, 0L), bottom = std::min(f.bottom, long{height_});
+    lastFill_ = f;
+    repeat_ = {};
+    if (left >= right || top >= bottom) return;
+    uint32_t* const layers[] = {TargetLayer(),
+                                autoRedraw_ && screenDiverged_ ? screen_.data() : nullptr};
+    for (uint32_t* layer : layers) {
+        if (!layer) continue;
+        for (long y = top; y < bottom; ++y)
+            std::fill(layer + y * width_ + left, layer + y * width_ + right, f.pixel);
+    }
+    TouchRect(left, top, right, bottom);
+}
+
+void Surface::PutBlock(uint32_t* layer, long px, long py, uint32_t pixel) {
+    const long w = drawWidth_;
+    if (px >= 0 && py >= 0 && px + w <= width_ && py + w <= height_) {
+        for (long y = py; y < py + w; ++y)
+            std::fill_n(layer + y * width_ + px, w, pixel);
+        return;
+    }
+    for (long y = std::max(py, 0L); y < std::min(py + w, long{height_}); ++y)
+        for (long x = std::max(px, 0L); x < std::min(px + w, long{width_}); ++x)
+            layer[y * width_ + x] = pixel;
+}
+
+void Surface::Draw(Pixel a, Pixel b, uint32_t pixel) {
+    const long w = drawWidth_;
+    if (a.x == b.x || a.y == b.y) {
+        // A straight run of blocks is one rectangle, the same pixels the stepping would set.
+        const Fill f{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + w,
+                     std::max(a.y, b.y) + w, pixel};
+        if (!lastFill_.Covers(f)) Put(f);
+        return;
+    }
+    uint32_t* const layers[] = {TargetLayer(),
+                                autoRedraw_ && screenDiverged_ ? screen_.data() : nullptr};
+    for (uint32_t* layer : layers) {
+        if (!layer) continue;
+        long x = a.x, y = a.y;
+        const long dx = std::labs(b.x - a.x), dy = -std::labs(b.y - a.y);
+        const long sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+        long err = dx + dy;
+        for (;;) {
+            PutBlock(layer, x, y, pixel);
+            if (x == b.x && y == b.y) break;
+            const long e2 = 2 * err;
+            if (e2 >= dy) err += dy, x += sx;
+            if (e2 <= dx) err += dx, y += sy;
+        }
+    }
+    TouchRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + w,
+              std::max(a.y, b.y) + w);
+    // The stepping ends on b's block.
+    lastFill_ = Fill{b.x, b.y, b.x + w, b.y + w, pixel};
+    repeat_ = {};
+}
+
+void Surface::DrawLine(double x1, double y1, double x2, double y2, Colour colour) {
+    const uint32_t pixel = PixelOf(colour);
+    Pixel a{}, b{};
+    const bool fromLastEnd = x1 == lastEnd_.x && y1 == lastEnd_.y;
+    if (fromLastEnd && FastPixel(x2, y2, b)) {
+        a = lastEndPixel_;
+        SetLastEnd(x2, y2, b);
+        Draw(a, b, pixel);
+    } else if (MapSegment(x1, y1, x2, y2, a, b)) {
+        Draw(a, b, pixel);
+    }
+    FindRepeatZone(colour);
 }
 
 void Surface::PSet(double x, double y, std::optional<Colour> colour) {
@@ -124,9 +304,8 @@ void Surface::PSet(double x, double y, std::optional<Colour> colour) {
     if (p.x < -drawWidth_ - 1.0 || p.x > width_ + 1.0 || p.y < -drawWidth_ - 1.0 ||
         p.y > height_ + 1.0)
         return;
-    Plot(TargetLayer(), Nearest(p.x), Nearest(p.y), pixel);
-    if (autoRedraw_ && screenDiverged_) Plot(screen_, Nearest(p.x), Nearest(p.y), pixel);
-    ++generation_;
+    const Pixel at{Nearest(p.x), Nearest(p.y)};
+    Draw(at, at, pixel);
 }
 
 } // namespace kurvo

@@ -6,10 +6,16 @@
 // (x2, y2) the centre of the bottom-right one, so lines drawn on the bounds of a field are
 // visible on all four edges. Lines and dots of width w cover w x w pixels from the mapped
 // pixel to the right and down. Everything is clipped to the inner area.
+//
+// A curve of many samples mostly repeats the pixel it already set, so drawing costs follow
+// the pixels that change: the mapping multiplies where it can do so exactly, straight lines
+// are filled as rectangles, and a segment that would set only what the last one left is
+// skipped.
 #include "core/PlotState.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -23,6 +29,12 @@ inline uint32_t PixelOf(Colour c) {
 inline Colour ColourOf(uint32_t pixel) {
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
+
+// Pixel rectangle from (Left, Top) up to but not including (Right, Bottom).
+struct PixelRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool Empty() const { return Left >= Right || Top >= Bottom; }
+};
 
 struct Picture {
     int Width = 0;
@@ -43,35 +55,67 @@ class Surface {
     double ScaleHeight() const { return y2_ - y1_; }
 
     void Cls();
-    void Line(double x1, double y1, double x2, double y2, std::optional<Colour> colour = {});
+    void Line(double x1, double y1, double x2, double y2, Colour colour) {
+        // Most segments of a long curve start where the last line ended and stay on its pixel,
+        // which already holds their colour: they change nothing, and cost only this test.
+        if (x1 == lastEnd_.x && y1 == lastEnd_.y && x2 >= repeat_.left && x2 <= repeat_.right &&
+            y2 >= repeat_.top && y2 <= repeat_.bottom && colour == repeat_.colour) {
+            lastEnd_ = {x2, y2};
+            return;
+        }
+        DrawLine(x1, y1, x2, y2, colour);
+    }
+    void Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, foreColor_); }
     void PSet(double x, double y, std::optional<Colour> colour = {});
 
     void SetForeColor(Colour c) { foreColor_ = c; }
     Colour ForeColor() const { return foreColor_; }
     void SetBackColor(Colour c) { backColor_ = c; }
-    void SetDrawWidth(int w) { drawWidth_ = w < 1 ? 1 : w; }
+    void SetDrawWidth(int w);
     int DrawWidth() const { return drawWidth_; }
-    void SetAutoRedraw(bool on) { autoRedraw_ = on; }
+    void SetAutoRedraw(bool on);
     bool AutoRedraw() const { return autoRedraw_; }
 
     // The persistent image: everything drawn with AutoRedraw on since the last Cls.
     Picture Image() const { return Picture{width_, height_, persistent_}; }
     // What the window shows.
     const uint32_t* ScreenPixels() const;
-    // Grows with every change, so a view can tell when to repaint.
-    uint64_t Generation() const { return generation_; }
+    // The part of the screen changed since the last call, so a view repaints only that.
+    PixelRect TakeChanged();
 
   private:
     struct Point {
         double x, y;
     };
+    struct Pixel {
+        long x, y;
+    };
+    // A rectangle whose pixels, inside the area, all hold one value.
+    struct Fill {
+        long left = 0, top = 0, right = 0, bottom = 0;
+        uint32_t pixel = 0;
+        bool Covers(const Fill& f) const {
+            return pixel == f.pixel && left <= f.left && top <= f.top && right >= f.right &&
+                   bottom >= f.bottom;
+        }
+    };
+    void SetCorners(double x1, double y1, double x2, double y2);
+    void DrawLine(double x1, double y1, double x2, double y2, Colour colour);
     Point ToPixel(double x, double y) const;
-    void Plot(std::vector<uint32_t>& layer, long px, long py, uint32_t pixel);
-    void Rasterise(std::vector<uint32_t>& layer, Point a, Point b, uint32_t pixel);
-    std::vector<uint32_t>& TargetLayer();
+    bool FastPixel(double x, double y, Pixel& out) const;
+    void SetLastEnd(double x, double y, Pixel p);
+    void FindRepeatZone(Colour colour);
+    bool MapSegment(double x1, double y1, double x2, double y2, Pixel& a, Pixel& b);
+    void Draw(Pixel a, Pixel b, uint32_t pixel);
+    void Put(const Fill& f);
+    void PutBlock(uint32_t* layer, long px, long py, uint32_t pixel);
+    void TouchRect(long left, long top, long right, long bottom);
+    uint32_t* TargetLayer();
 
     int width_, height_;
-    double x1_ = 0, y1_ = 0, x2_, y2_;
+    double x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
+    double toPixelX_ = 0, toPixelY_ = 0; // pixels per unit: the mapping's division done once
+    double toUnitX_ = 0, toUnitY_ = 0;   // units per pixel
     Colour foreColor_ = 0;
     Colour backColor_;
     int drawWidth_ = 1;
@@ -79,12 +123,31 @@ class Surface {
     bool screenDiverged_ = false; // the screen holds drawing made with AutoRedraw off
     std::vector<uint32_t> persistent_;
     std::vector<uint32_t> screen_;
-    uint64_t generation_ = 0;
+    PixelRect changed_;
+    // The last rectangle drawn, still untouched since, so a drawing inside it in its own colour
+    // changes nothing; empty when there is none.
+    Fill lastFill_;
+    // The end of the last line and its pixel, which the next segment of a curve starts from;
+    // NaN, which equals no point, when there is none.
+    Point lastEnd_{kNoPoint, kNoPoint};
+    Pixel lastEndPixel_{0, 0};
+    static constexpr double kNoPoint = std::numeric_limits<double>::quiet_NaN();
+    // Where a line from the last end may end in this colour and set only pixels that already
+    // hold it: the last end's pixel, in units, proven to map there. None where left > right.
+    struct RepeatZone {
+        double left = 1, right = 0, top = 1, bottom = 0;
+        Colour colour = 0;
+    } repeat_;
+    // The last zone found on each axis, for its pixel: a curve mostly moves along one axis, so
+    // the other's zone serves again. Empty where from > to.
+    struct AxisZone {
+        long pixel = std::numeric_limits<long>::min();
+        double from = 1, to = 0;
+    } zoneX_, zoneY_;
 };
 
 // Writes a picture as a 24-bit Windows bitmap, replacing the file only when the whole new file
-// is written (through a symbolic link, its target; a read-only file is kept). Throws VbError
-// with the system's reason on failure.
+// is written. Throws VbError with the system's reason on failure.
 void SavePicture(const Picture& picture, const std::filesystem::path& path);
 // Reads a 24- or 32-bit uncompressed bitmap written by SavePicture or a common image tool.
 Picture LoadBitmap(const std::filesystem::path& path);

@@ -225,5 +225,27 @@ TEST(DrawRun, FormulaEditedDuringTheRunTakesEffectAtTheNextSample) {
     EXPECT_GT(test::CountColour(field.Image(), kBlue), 300);
 }
 
+TEST(DrawRun, YBoundsEditedDuringTheRunTakeEffectAfterThatEventPass) {
+    PlotState state = WithSlots({{0, "5", kBlue}});
+    state.MinX = -1500, state.MaxX = 1500; // many milliseconds, so passes fall between samples
+    Surface field(kSize, kSize);
+    Recorder r;
+    DrawHooks hooks = r.Hooks();
+    int passesInSlot = 0;
+    hooks.ProcessEvents = [&] {
+        // The second pass of the slot is the first between its samples.
+        if (!r.statuses.empty() && r.statuses.back() == "Kurvo :: Drawing function 0..." &&
+            ++passesInSlot == 2)
+            state.MaxY = 4; // 5 lies outside from here on; the grid stays as drawn
+        return true;
+    };
+    DrawFormulas(state, field, hooks);
+    ASSERT_GE(passesInSlot, 2);
+    const auto runs = test::RunsInRow(field.Image(), 81, kBlue); // Y = 5
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, 0);
+    EXPECT_LT(runs[0].second, kSize) << "the curve ends where 5 left the field";
+}
+
 } // namespace
 } // namespace kurvo

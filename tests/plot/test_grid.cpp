@@ -113,3 +113,50 @@ TEST(Grid, WidestDrawableFieldIsDrawn) {
 
 } // namespace
 } // namespace kurvo
+
+namespace kurvo {
+namespace {
+
+// What an event pass may do to the field between grid lines: a nested drawing run leaves its
+// own coordinate system, pen width and AutoRedraw behind.
+void NestedRunLeftovers(Surface& field) {
+    field.Scale(-3, 40, 7, -2);
+    field.SetDrawWidth(1);
+    field.SetAutoRedraw(false);
+}
+
+TEST(Grid, LinesDrawnBetweenEventPassesLandAsWithoutThem) {
+    const PlotState wide = Bounds(-300, 200, -30, 10);
+    Surface plain(kSize, kSize), paced(kSize, kSize);
+    DrawGrid(wide, plain);
+    int passes = 0;
+    EXPECT_TRUE(DrawGrid(wide, paced, [&] {
+        ++passes;
+        NestedRunLeftovers(paced);
+        return true;
+    }));
+    EXPECT_EQ(passes, 501 + 41 + 2) << "one after every line";
+    EXPECT_EQ(paced.Image().Pixels, plain.Image().Pixels);
+    EXPECT_TRUE(paced.AutoRedraw());
+    EXPECT_EQ(paced.DrawWidth(), 2);
+    paced.PSet(-300, 10, RGB(0, 0, 255));
+    EXPECT_EQ(paced.Image().At(0, 0), PixelOf(RGB(0, 0, 255))) << "the plotting system";
+}
+
+TEST(Grid, AnEventPassThatEndsTheRunStopsTheGridInThePlottingSystem) {
+    Surface field(kSize, kSize);
+    int passes = 0;
+    EXPECT_FALSE(DrawGrid(PlotState{}, field, [&] {
+        NestedRunLeftovers(field);
+        return ++passes < 3;
+    }));
+    EXPECT_EQ(passes, 3);
+    EXPECT_EQ(RunsInRow(field.Image(), 8, kGridColour).size(), 3u) << "three lines drawn";
+    EXPECT_TRUE(field.AutoRedraw());
+    EXPECT_EQ(field.DrawWidth(), 2);
+    EXPECT_GT(field.ScaleWidth(), 0);
+    EXPECT_LT(field.ScaleHeight(), 0);
+}
+
+} // namespace
+} // namespace kurvo

@@ -1,0 +1,107 @@
+// The drawing run on a wide field, where nearly every segment stays on the pixel of the last:
+// the whole run of the thirteen formulas on -1000 to 1000 beside their C++ spellings over the
+// same samples, and the longest wait between two event passes on -30000 to 30000, grid included.
+#include "FormulaSet.h"
+#include "plot/DrawRun.h"
+#include "plot/Formula.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <functional>
+
+namespace kurvo::bench {
+namespace {
+
+constexpr int32_t kWide = 1000, kWidest = 30000;
+constexpr int kFieldPixels = 325;
+
+// The CPU time of this thread, in milliseconds.
+double ThreadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The whole run, its evaluation alone (every slot's compiled formula over the same samples) and
+// the limit, taken in turns, so that a change in the machine's load falls on all three alike;
+// the least time of each over the rounds is kept.
+void WideField(benchmark::State& state) {
+    const PlotState plot = FormulaState(-kWide, kWide);
+    const std::vector<double> xs = SampleXs(-kWide, kWide);
+    Surface field(kFieldPixels, kFieldPixels);
+    const auto run = [&] {
+        DrawFormulas(plot, field, DrawHooks{});
+        benchmark::ClobberMemory();
+    };
+    const auto evaluation = [&] {
+        for (const FormulaSpelling& f : kFormulas) {
+            const CompiledFormula formula(f.Slot);
+            for (double x : xs)
+                benchmark::DoNotOptimize(formula.Evaluate(x));
+        }
+    };
+    const auto limit = [&] { LimitOfAll(xs); };
+    double least[3] = {INFINITY, INFINITY, INFINITY};
+    for (auto _ : state) {
+        int part = 0;
+        for (const auto& work :
+             std::initializer_list<std::function<void()>>{run, evaluation, limit}) {
+            const double start = ThreadMilliseconds();
+            work();
+            least[part] = std::min(least[part], ThreadMilliseconds() - start);
+            ++part;
+        }
+    }
+    state.counters["run_ms"] = least[0];
+    state.counters["evaluation_ms"] = least[1];
+    state.counters["limit_ms"] = least[2];
+}
+
+// Milliseconds between the start of the run, each event pass and the end of the run.
+void EventGaps(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const PlotState plot = FormulaState(-kWidest, kWidest);
+    Surface field(kFieldPixels, kFieldPixels);
+    Clock::time_point last;
+    double longest = 0;
+    int passes = 0;
+    const auto pass = [&] {
+        const Clock::time_point now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        ++passes;
+    };
+    DrawHooks hooks;
+    hooks.ProcessEvents = [&] {
+        pass();
+        return true;
+    };
+    for (auto _ : state) {
+        longest = 0;
+        passes = 0;
+        last = Clock::now();
+        DrawFormulas(plot, field, hooks);
+        pass();
+    }
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["passes"] = passes;
+}
+
+[[maybe_unused]] const bool registered = [] {
+    benchmark::RegisterBenchmark("WideField", WideField)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(12)
+        ->Repetitions(1);
+    benchmark::RegisterBenchmark("EventGaps", EventGaps)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(1);
+    return true;
+}();
+
+} // namespace
+} // namespace kurvo::bench
