@@ -1,0 +1,103 @@
+#include "Updater.h"
+
+#include "platform/ProcessStart.h"
+#include "platform/ProgramFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kurvo::updater {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr const char* kMainProgram = "Kurvo.exe";
+
+bool IsProgramName(const std::string& name) {
+    return name == kMainProgram || name == "KurvoUpdater.exe";
+}
+
+// The copy takes the permission bits of the file it replaces; a new program file gets its run
+// bits wherever it can be read, so that it can be started.
+void TakeMode(const std::string& copy, const std::string& target, const std::string& name) {
+    struct stat old {};
+    if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        chmod(copy.c_str(), old.st_mode & 07777);
+        return;
+    }
+    struct stat own {};
+    if (!IsProgramName(name) || stat(copy.c_str(), &own) != 0) return;
+    const mode_t mode = own.st_mode & 07777;
+    chmod(copy.c_str(), mode | ((mode & 0444) >> 2) | S_IXUSR);
+}
+
+bool Replace(const std::string& copy, const std::string& target) {
+    if (rename(copy.c_str(), target.c_str()) == 0) return true;
+    // Something the one-step rename cannot replace stands there: delete it as a file first.
+    if (unlink(target.c_str()) != 0 && errno != ENOENT) return false;
+    return rename(copy.c_str(), target.c_str()) == 0;
+}
+
+bool SwapIn(const std::string& folder, const std::string& name, const std::string& target) {
+    const std::string copyPath = folder + name;
+    const std::string targetPath = folder + target;
+    TakeMode(copyPath, targetPath, target);
+    const auto deadline = Clock::now() + kReplaceBound;
+    while (!Replace(copyPath, targetPath)) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kRetryPause);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ProgramFolder(const std::vector<std::string>& words) {
+    std::string folder;
+    for (const std::string& word : words)
+        folder += (folder.empty() ? "" : " ") + word;
+    return folder.empty() ? kurvo::ProgramFolder() : WithTrailingSeparator(folder);
+}
+
+std::string TargetOf(const std::string& name) {
+    if (name.size() <= 2 || name.compare(name.size() - 2, 2, "_u") != 0) return {};
+    std::string target = name.substr(0, name.size() - 2);
+    if (target == "." || target == "..") return {};
+    for (const char c : target)
+        if (c == '\\' || c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
+    return target;
+}
+
+void WaitForStarter(int starterPid, std::chrono::milliseconds limit) {
+    if (starterPid <= 1) return; // already orphaned: the starter is gone
+    const auto deadline = Clock::now() + limit;
+    while (getppid() == starterPid && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+std::vector<std::string> SwapCopies(const std::string& folder) {
+    // The names first, so that a copy that has taken its target's name is not met again.
+    std::vector<std::pair<std::string, std::string>> copies;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+        const std::string name = entry.path().filename().string();
+        const std::string target = TargetOf(name);
+        if (!target.empty()) copies.emplace_back(name, target);
+    }
+    std::vector<std::string> left;
+    for (const auto& [name, target] : copies)
+        if (!SwapIn(folder, name, target)) left.push_back(name);
+    return left;
+}
+
+int StartKurvo(const std::string& folder) {
+    return StartProgram(folder + kMainProgram, {}, folder);
+}
+
+} // namespace kurvo::updater

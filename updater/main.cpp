@@ -1,0 +1,24 @@
+// KurvoUpdater: started by Kurvo as it ends after a downloaded update, with the program folder
+// as its argument. Swaps the downloaded copies in and starts Kurvo again; it has no window, so
+// a failure to start Kurvo goes to standard error with exit status 1.
+#include "Updater.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    const int starter = static_cast<int>(getppid());
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    const std::string folder = kurvo::updater::ProgramFolder(words);
+    kurvo::updater::WaitForStarter(starter, kurvo::updater::kStarterWait);
+    for (const std::string& left : kurvo::updater::SwapCopies(folder))
+        std::fprintf(stderr, "KurvoUpdater: %s%s could not replace its file\n", folder.c_str(),
+                     left.c_str());
+    if (const int error = kurvo::updater::StartKurvo(folder)) {
+        std::fprintf(stderr, "KurvoUpdater: cannot start %sKurvo.exe: %d - %s\n", folder.c_str(),
+                     error, std::strerror(error));
+        return 1;
+    }
+    return 0;
+}
