@@ -13,6 +13,7 @@
 #include "settings/frmFormulaProperties.h"
 #include "settings/frmProperties.h"
 #include "settings/mdlXML.h"
+#include "update/HandOff.h"
 #include "update/frmAbout.h"
 #include "widgets/MsgBox.h"
 #include "widgets/QtColour.h"
@@ -22,6 +23,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -154,7 +156,7 @@ void frmMain::Load() {
     state_.VersionMajor = 1, state_.VersionMinor = 0, state_.VersionRevision = 0;
     show();
     std::error_code ignored;
-    std::filesystem::remove(state_.AppFolder + "KurvoUpdater.exe", ignored);
+    std::filesystem::remove(state_.AppFolder + kUpdaterFileName, ignored);
     state_.SetDefaultBounds();
     try {
         CreateAgent(narratorAgent_, this);
@@ -219,6 +221,10 @@ void frmMain::ExitSequence() {
         } catch (...) {
             // Every step runs even when an earlier one fails: the exit must not stop half-way.
         }
+    }
+    if (state_.UpdateReady) {
+        HandOffToUpdater(state_.AppFolder, [] { QApplication::processEvents(); });
+        std::_Exit(0); // at once, so the updater finds every file of the program released
     }
 }
 

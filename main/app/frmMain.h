@@ -46,7 +46,8 @@ class frmMain : public QMainWindow {
     QString StatusText() const;
 
     void DrawFormulas();
-    // The exit steps (narrator released, Config.XML written), each step's failure absorbed.
+    // The exit steps (narrator released, Config.XML written), each step's failure absorbed;
+    // after a downloaded update it then hands off to the updater and ends the program at once.
     void ExitSequence();
 
     // The narrating agent; none when it could not be created and after the exit sequence.

@@ -1,0 +1,61 @@
+// The hand-off at exit: the updater Kurvo carries, written out and started on the folder.
+#include "TempFolder.h"
+#include "platform/EmbeddedResources.h"
+#include "update/HandOff.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kurvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string AsText(std::span<const unsigned char> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+TEST(EmbeddedResources, CarryTheBuiltUpdaterByteForByteUnderAnyCaseOfItsType) {
+    const std::string built = ReadFile(KURVO_UPDATER_EXE);
+    ASSERT_FALSE(built.empty());
+    for (const char* type : {"UPDATER", "Updater", "updater"})
+        EXPECT_TRUE(AsText(FindResource(type, 1)) == built) << type;
+    EXPECT_TRUE(FindResource("Updater", 2).empty());
+    EXPECT_TRUE(FindResource("Update", 1).empty());
+}
+
+// Runs the hand-off in a child process that then ends, as Kurvo does; the updater it starts
+// swaps the copy in and starts the stand-in Kurvo.exe.
+TEST(HandOff, WritesTheUpdaterRunnableAndStartsItOnTheFolder) {
+    TempFolder base;
+    const fs::path folder = base.Path() / "program folder";
+    fs::create_directory(folder);
+    fs::copy_file(std::string(KURVO_TEST_SUPPORT_DIR) + "/kurvo-standin.sh", folder / "Kurvo.exe");
+    fs::permissions(folder / "Kurvo.exe", fs::perms(0755));
+    WriteFile(folder / "data.txt_u", "new");
+    WriteFile(folder / kUpdaterFileName, "an older updater");
+    fs::permissions(folder / kUpdaterFileName, fs::perms(0600));
+
+    const pid_t kurvo = fork();
+    if (kurvo == 0) {
+        HandOffToUpdater(folder.string() + "/", {});
+        _exit(0);
+    }
+    waitpid(kurvo, nullptr, 0);
+
+    EXPECT_TRUE(ReadFile(folder / kUpdaterFileName) == ReadFile(KURVO_UPDATER_EXE));
+    struct stat info {};
+    stat((folder / kUpdaterFileName).c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    for (int i = 0; i < 250 && !fs::exists(folder / "started.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ReadFile(folder / "started.txt"), "0\n" + folder.string() + "\n");
+    EXPECT_EQ(ReadFile(folder / "data.txt"), "new");
+}
+
+} // namespace
+} // namespace kurvo::test
