@@ -1,0 +1,154 @@
+#include "update/frmDownloadFiles.h"
+
+#include "core/Numbers.h"
+#include "platform/PlainFileName.h"
+#include "update/UpdateProtocol.h"
+#include "update/UpdateRequests.h"
+#include "widgets/FixedDialog.h"
+#include "widgets/MsgBox.h"
+#include "widgets/SkinProgressBar.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+namespace kurvo {
+namespace {
+
+QString Text(const std::string& bytes) {
+    return QString::fromStdString(bytes);
+}
+
+QString PleaseContact() {
+    return "Please contact the developer at '" + Text(DeveloperContact()) + "'!";
+}
+
+} // namespace
+
+frmDownloadFiles::frmDownloadFiles(QWidget* parent, PlotState& state)
+    : QDialog(parent), state_(state) {
+    SetUpFixedDialog(*this, parent, "Performing Update...", 4680, 1545);
+    lblDoingNow_ = new QLabel("Downloading File:", this);
+    lblDoingNow_->setObjectName("lblDoingNow");
+    lblDoingNow_->setGeometry(TwipsRect(120, 120, 4335, 255));
+    lblFileName_ = new QLabel(this);
+    lblFileName_->setObjectName("lblFileName");
+    lblFileName_->setGeometry(TwipsRect(120, 480, 4455, 495));
+    lblFileName_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    pbPercentage_ = new SkinProgressBar(this);
+    pbPercentage_->setObjectName("pbPercentage");
+    pbPercentage_->setGeometry(TwipsRect(120, 1200, 4455, 180));
+    pbPercentage_->SetMax(1);
+    pbPercentage_->SetValue(0);
+    fileDownloader_.SetEvents(this);
+}
+
+int frmDownloadFiles::exec() {
+    return Load() ? QDialog::exec() : QDialog::Rejected;
+}
+
+bool frmDownloadFiles::Load() {
+    const FileList list = ReadFileList(strFileNames);
+    fileList_ = list.Entries;
+    fileDownloader_.SetDownloadToFile(true);
+    fileIndex_ = list.First;
+    // Every entry names a file directly in the program folder, and its copy must be one the
+    // updater swaps in: no empty name, no "." or "..", no separators or control characters.
+    const bool plain =
+        !list.Incorrect && std::all_of(fileList_.begin() + static_cast<long>(fileIndex_),
+                                       fileList_.end(), IsPlainFileName);
+    if (!plain) {
+        MsgBox("The list of files to be downloaded is incorrectly populated!\r\n" + PleaseContact(),
+               vbOKOnly + vbCritical, "Incorrect file list!", this);
+        return false;
+    }
+    StartCurrentEntry();
+    return true;
+}
+
+std::string frmDownloadFiles::CurrentFile() const {
+    return LocalFileName(state_.AppFolder, fileList_[fileIndex_]);
+}
+
+void frmDownloadFiles::StartCurrentEntry() {
+    ++attempts_;
+    running_ = true;
+    fileDownloader_.Download(FileURL(strNewVer, fileList_[fileIndex_]), CurrentFile());
+}
+
+void frmDownloadFiles::StopRun() {
+    if (!running_) return;
+    running_ = false;
+    fileDownloader_.Cancel();
+    std::error_code ignored;
+    std::filesystem::remove(CurrentFile(), ignored);
+}
+
+void frmDownloadFiles::Starting(int32_t, const std::string&) {
+    pbPercentage_->SetValue(0);
+    pbPercentage_->SetMax(fileDownloader_.FileSize());
+}
+
+void frmDownloadFiles::DataArrival(int32_t bytesTotal) {
+    const int64_t sum = int64_t{pbPercentage_->Value()} + bytesTotal;
+    pbPercentage_->SetValue(
+        static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max())));
+    const int32_t value = pbPercentage_->Value();
+    const int32_t max = pbPercentage_->Max();
+    const int16_t percent = ToInt16HalfEven(static_cast<double>(value) / max * 100);
+    lblFileName_->setText(QString("%1\n%2% (%3/%4)")
+                              .arg(Text(fileList_[fileIndex_]))
+                              .arg(percent)
+                              .arg(value)
+                              .arg(max));
+    QApplication::processEvents();
+}
+
+void frmDownloadFiles::Error(int16_t number, const std::string& description) {
+    StopRun();
+    MsgBox(QString("An error occured!\r\n%1 - %2").arg(number).arg(Text(description)),
+           vbOKOnly + vbCritical, "Error!", this);
+}
+
+void frmDownloadFiles::Completed() {
+    std::error_code error;
+    const auto length = std::filesystem::file_size(CurrentFile(), error);
+    const bool good = !error && length == static_cast<uintmax_t>(pbPercentage_->Max());
+    setWindowTitle(good ? "=" : "<>");
+    if (good) {
+        attempts_ = 0;
+        if (fileIndex_ + 1 < fileList_.size()) {
+            ++fileIndex_;
+            StartCurrentEntry();
+            return;
+        }
+        running_ = false;
+        lblDoingNow_->setText("Update Completed!");
+        state_.UpdateReady = true;
+        accept();
+        return;
+    }
+    if (attempts_ < kAttempts) {
+        StartCurrentEntry();
+        return;
+    }
+    StopRun();
+    MsgBox("The file '" + Text(fileList_[fileIndex_]) + "' did not arrive whole in " +
+               QString::number(kAttempts) + " attempts!\r\n" + PleaseContact(),
+           vbOKOnly + vbCritical, "Error!", this);
+}
+
+void frmDownloadFiles::closeEvent(QCloseEvent* event) {
+    StopRun();
+    event->accept();
+}
+
+void frmDownloadFiles::reject() {
+    StopRun();
+    QDialog::reject();
+}
+
+} // namespace kurvo

@@ -1,0 +1,303 @@
+// Performing Update against the test update server: files arriving as "_u" copies with their
+// progress, the list's refusals, short and failed transfers, and the close box.
+#include "QtTestSupport.h"
+#include "TempFolder.h"
+#include "UpdateServer.h"
+#include "net/NetQtDriver.h"
+#include "update/UpdateRequests.h"
+#include "update/frmDownloadFiles.h"
+#include "widgets/MsgBox.h"
+#include "widgets/SkinProgressBar.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace kurvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the dialog shows at one event pass.
+struct Shown {
+    QString Caption;
+    QString FileName;
+    int32_t Value = 0;
+    int32_t Max = 0;
+    bool operator==(const Shown&) const = default;
+};
+
+std::string Bytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7919) >> 3);
+    return bytes;
+}
+
+QString ContactLine() {
+    return "Please contact the developer at '" + QString::fromStdString(DeveloperContact()) + "'!";
+}
+
+// Calls back before every event the application handles, once at a time; a timer keeps events
+// coming while the dialog waits for the network.
+class PassObserver : public QObject {
+  public:
+    explicit PassObserver(std::function<void()> pass) : pass_(std::move(pass)) {
+        QApplication::instance()->installEventFilter(this);
+        tick_.start(1);
+    }
+    ~PassObserver() override { QApplication::instance()->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        if (inPass_) return false;
+        inPass_ = true;
+        pass_();
+        inPass_ = false;
+        return false;
+    }
+
+  private:
+    std::function<void()> pass_;
+    QTimer tick_;
+    bool inPass_ = false;
+};
+
+class DownloadFiles : public ::testing::Test {
+  protected:
+    DownloadFiles() {
+        OverrideUpdateBaseURL(server->BaseURL());
+        state.AppFolder = folder.AsAppFolder();
+        SetMsgBoxAnswerer([this](const QString& text, int style, const QString& title) {
+            messages.push_back(QString("%1|%2|%3").arg(title).arg(style).arg(text));
+            return int{vbOK};
+        });
+    }
+    ~DownloadFiles() override {
+        SetMsgBoxAnswerer({});
+        OverrideUpdateBaseURL("");
+    }
+
+    void Offer(const std::string& name, const std::string& bytes) const {
+        server->Answer("1.0.1/" + name + ".bin", bytes);
+    }
+
+    // Shows the dialog on the list; before every event it handles (nested passes included)
+    // records what it shows and calls onPass. A dialog still open after the time limit is
+    // closed and fails the test.
+    int Run(const std::string& list, const std::function<void(frmDownloadFiles&)>& onPass = {}) {
+        frmDownloadFiles dialog(nullptr, state);
+        dialog.strFileNames = list;
+        dialog.strNewVer = "1.0.1";
+        PassObserver observer([&] {
+            const auto* bar = dialog.findChild<SkinProgressBar*>("pbPercentage");
+            const Shown now{dialog.windowTitle(), dialog.findChild<QLabel*>("lblFileName")->text(),
+                            bar->Value(), bar->Max()};
+            if (shown.empty() || !(shown.back() == now)) shown.push_back(now);
+            if (onPass && dialog.isVisible()) onPass(dialog);
+        });
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [&] {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog.close();
+        });
+        limit.start(20000);
+        const int result = dialog.exec();
+        lblDoingNow = dialog.findChild<QLabel*>("lblDoingNow")->text();
+        caption = dialog.windowTitle();
+        return result;
+    }
+
+    std::vector<std::string> Requests(std::initializer_list<const char*> names) const {
+        std::vector<std::string> lines;
+        for (const char* name : names)
+            lines.push_back(std::string("GET /kurvo/1.0.1/") + name + ".bin HTTP/1.0");
+        return lines;
+    }
+
+    NetQtDriver driver;
+    std::optional<UpdateServer> server{std::in_place};
+    TempFolder folder;
+    PlotState state;
+    std::vector<QString> messages;
+    std::vector<Shown> shown;
+    QString lblDoingNow;
+    QString caption;
+};
+
+TEST_F(DownloadFiles, TwoFilesArriveAsCopiesBesideTheOldOnesWithTheirProgress) {
+    const std::string big = Bytes(1 << 20);
+    Offer("small.txt", "new small");
+    Offer("big.dat", big);
+    WriteFile(folder.Path() / "small.txt", "old small");
+
+    EXPECT_EQ(Run("small.txt<$>big.dat"), QDialog::Accepted);
+
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_EQ(server->RequestLines(), Requests({"small.txt", "big.dat"}));
+    EXPECT_EQ(FileNames(folder.Path()),
+              (std::set<std::string>{"small.txt", "small.txt_u", "big.dat_u"}));
+    EXPECT_EQ(ReadFile(folder.Path() / "small.txt"), "old small");
+    EXPECT_EQ(ReadFile(folder.Path() / "small.txt_u"), "new small");
+    EXPECT_TRUE(ReadFile(folder.Path() / "big.dat_u") == big);
+    EXPECT_TRUE(state.UpdateReady);
+    EXPECT_EQ(caption, "=");
+    EXPECT_EQ(lblDoingNow, "Update Completed!");
+
+    // The big file's progress: several steps, each text matching the bar it stands beside.
+    std::vector<Shown> steps;
+    for (const Shown& s : shown)
+        if (s.FileName.startsWith("big.dat")) steps.push_back(s);
+    ASSERT_GE(steps.size(), 3u);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Shown& s = steps[i];
+        EXPECT_EQ(s.Max, static_cast<int32_t>(big.size()));
+        if (i > 0) {
+            EXPECT_GT(s.Value, steps[i - 1].Value);
+        }
+        const auto percent = static_cast<int>(std::nearbyint(100.0 * s.Value / s.Max));
+        EXPECT_EQ(s.FileName, QString("big.dat\n%1% (%2/%3)").arg(percent).arg(s.Value).arg(s.Max));
+    }
+    EXPECT_EQ(steps.back().FileName, QString("big.dat\n100% (1048576/1048576)"));
+    EXPECT_EQ(steps.front().Caption, "=") << "the first file completed before";
+}
+
+TEST_F(DownloadFiles, ListsOfOneFileAfterBlankEntriesCloseOnceItHasArrived) {
+    Offer("one.txt", "one");
+    for (const char* list : {"one.txt", " <$>  <$><$>one.txt"}) {
+        SCOPED_TRACE(list);
+        server.emplace();
+        OverrideUpdateBaseURL(server->BaseURL());
+        Offer("one.txt", "one");
+        state.UpdateReady = false;
+
+        EXPECT_EQ(Run(list), QDialog::Accepted);
+
+        EXPECT_EQ(server->RequestLines(), Requests({"one.txt"}));
+        EXPECT_EQ(ReadFile(folder.Path() / "one.txt_u"), "one");
+        EXPECT_TRUE(state.UpdateReady);
+        EXPECT_EQ(caption, "=");
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(DownloadFiles, AnIncorrectListIsReportedAndNothingFetched) {
+    const QString message = "Incorrect file list!|16|The list of files to be downloaded is "
+                            "incorrectly populated!\r\n" +
+                            ContactLine();
+    const char* lists[] = {"",          "   ",         " <$>  ", "sub/file.txt", "ok.txt<$>a\\b",
+                           "ok.txt<$>", "ok.txt<$>..", ".",      "tab\there",    " <$>a/b"};
+    for (const char* list : lists) {
+        SCOPED_TRACE(list);
+        messages.clear();
+        shown.clear();
+
+        EXPECT_EQ(Run(list), QDialog::Rejected);
+
+        EXPECT_EQ(messages, std::vector<QString>{message});
+        EXPECT_TRUE(shown.empty()) << "the dialog was shown";
+    }
+    EXPECT_TRUE(server->RequestLines().empty());
+    EXPECT_TRUE(FileNames(folder.Path()).empty());
+    EXPECT_FALSE(state.UpdateReady);
+}
+
+TEST_F(DownloadFiles, AShortTransferIsFetchedAgain) {
+    Offer("short.txt", "0123456789");
+    server->Lengths("1.0.1/short.txt.bin", {"25", "10"});
+
+    EXPECT_EQ(Run("short.txt"), QDialog::Accepted);
+
+    EXPECT_EQ(server->RequestLines(), Requests({"short.txt", "short.txt"}));
+    EXPECT_TRUE(
+        std::any_of(shown.begin(), shown.end(), [](const Shown& s) { return s.Caption == "<>"; }));
+    EXPECT_EQ(caption, "=");
+    EXPECT_EQ(ReadFile(folder.Path() / "short.txt_u"), "0123456789");
+    EXPECT_TRUE(state.UpdateReady);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(DownloadFiles, AFileThatNeverArrivesWholeIsGivenUpAfterThreeAttempts) {
+    Offer("first.txt", "first");
+    Offer("short.txt", "0123456789");
+    server->Lengths("1.0.1/short.txt.bin", {"25"});
+    bool openAfterMessage = false;
+
+    Run("first.txt<$>short.txt", [&](frmDownloadFiles& dialog) {
+        if (messages.empty()) return;
+        openAfterMessage = dialog.isVisible();
+        dialog.close();
+    });
+
+    EXPECT_EQ(server->RequestLines(),
+              Requests({"first.txt", "short.txt", "short.txt", "short.txt"}));
+    EXPECT_EQ(messages, std::vector<QString>{"Error!|16|The file 'short.txt' did not arrive whole "
+                                             "in 3 attempts!\r\n" +
+                                             ContactLine()});
+    EXPECT_TRUE(openAfterMessage);
+    EXPECT_EQ(caption, "<>");
+    EXPECT_EQ(FileNames(folder.Path()), std::set<std::string>{"first.txt_u"});
+    EXPECT_FALSE(state.UpdateReady);
+}
+
+TEST_F(DownloadFiles, AServerErrorDuringTheSecondFileStopsTheRunWithoutItsPartialFile) {
+    Offer("first.txt", "first");
+    Offer("second.txt", Bytes(5000));
+    server->Hold("1.0.1/second.txt.bin");
+    bool openAfterMessage = false;
+
+    Run("first.txt<$>second.txt", [&](frmDownloadFiles& dialog) {
+        if (server && server->RequestLines().size() == 2) server.reset(); // the server goes down
+        const bool failed = std::any_of(messages.begin(), messages.end(), [](const QString& m) {
+            return m.startsWith("Error!|16|An error occured!\r\n");
+        });
+        if (!failed) return;
+        openAfterMessage = dialog.isVisible();
+        dialog.close();
+    });
+
+    // The cut connection brought an empty answer (no Content-Length, which the bar refuses),
+    // fetched again from a server that is gone.
+    EXPECT_EQ(messages, (std::vector<QString>{
+                            "SkinProgressBar :: Error!|16|Maximum value cannot be smaller than 0!",
+                            "Error!|16|An error occured!\r\n10061 - Connection refused."}));
+    EXPECT_TRUE(openAfterMessage);
+    EXPECT_EQ(FileNames(folder.Path()), std::set<std::string>{"first.txt_u"});
+    EXPECT_FALSE(state.UpdateReady);
+}
+
+TEST_F(DownloadFiles, TheCloseBoxDuringATransferCancelsItAndDeletesThePartialFile) {
+    struct Moment {
+        const char* What;
+        bool Hold;
+    };
+    for (const Moment moment : {Moment{"awaiting the answer", true}, Moment{"receiving", false}}) {
+        SCOPED_TRACE(moment.What);
+        server.emplace();
+        OverrideUpdateBaseURL(server->BaseURL());
+        Offer("big.dat", Bytes(4 << 20));
+        if (moment.Hold) server->Hold("1.0.1/big.dat.bin");
+        shown.clear();
+
+        const int result = Run("big.dat", [&](frmDownloadFiles& dialog) {
+            const bool started = moment.Hold ? fs::exists(folder.Path() / "big.dat_u")
+                                             : !shown.back().FileName.isEmpty();
+            if (started) dialog.close();
+        });
+        server->Release("1.0.1/big.dat.bin");
+        WaitUntil([] { return false; }, 300); // anything still under way would show now
+
+        EXPECT_EQ(result, QDialog::Rejected);
+        EXPECT_EQ(server->RequestLines(), Requests({"big.dat"}));
+        EXPECT_TRUE(FileNames(folder.Path()).empty());
+        EXPECT_FALSE(state.UpdateReady);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
+} // namespace kurvo::test
