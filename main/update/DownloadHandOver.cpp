@@ -1,10 +1,19 @@
 #include "update/DownloadHandOver.h"
 
+#include "update/frmDownloadFiles.h"
+
 namespace kurvo {
 namespace {
 
-// The program's own download dialog; none is built yet.
-const DownloadFilesHandOver kProgramHandOver = nullptr;
+void ProgramHandOver(PlotState& state, const std::string& strFileNames,
+                     const std::string& strNewVer, QWidget* parent) {
+    frmDownloadFiles dialog(parent, state);
+    dialog.strFileNames = strFileNames;
+    dialog.strNewVer = strNewVer;
+    dialog.exec();
+}
+
+const DownloadFilesHandOver kProgramHandOver = ProgramHandOver;
 
 DownloadFilesHandOver& HandOver() {
     static DownloadFilesHandOver handOver = kProgramHandOver;
