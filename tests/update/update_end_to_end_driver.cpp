@@ -1,0 +1,100 @@
+// Plays the user of the end-to-end update test: Kurvo's main window on the program folder
+// given, About > Update > login > review > Update against the update server given, then the
+// main window closed, which hands off to the updater and ends this process (status 0).
+// Message boxes are answered through the program's answerer hook.
+//
+//   kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE
+//
+// Every message box is answered OK and written to MESSAGES_FILE as "title|style|text". A step
+// that does not come in time ends the program with status 2; an update that is not ready
+// after the download, with status 3.
+#include "app/frmMain.h"
+#include "update/UpdateRequests.h"
+#include "update/frmAbout.h"
+#include "update/frmUpdate.h"
+#include "update/frmUpdateReview.h"
+#include "widgets/MsgBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "kurvo-update-driver: %s\n", what);
+    std::_Exit(2);
+}
+
+void WaitFor(const std::function<bool()>& condition, const char* what) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 20000) Fail(what);
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+// Acts in the next modal dialog of type D once it shows. The dialog may open in an event loop
+// nested deep below this call, so a timer looks for it from whatever loop runs.
+template <class D> void WhenModal(std::function<void(D&)> act) {
+    auto* look = new QTimer(QApplication::instance());
+    QObject::connect(look, &QTimer::timeout, [look, act = std::move(act)] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        look->stop();
+        look->deleteLater();
+        act(*dialog);
+    });
+    look->start(20);
+}
+
+void Click(QWidget& dialog, const char* button) {
+    dialog.findChild<QPushButton*>(button)->click();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 4) Fail("usage: kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE");
+    kurvo::OverrideUpdateBaseURL(argv[2]);
+    std::ofstream messages(argv[3]);
+    kurvo::SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
+        messages << QString("%1|%2|%3").arg(title).arg(style).arg(text).toStdString() << '\n';
+        messages.flush();
+        return int{kurvo::vbOK};
+    });
+
+    QTimer::singleShot(50000, [] { Fail("the update did not finish in time"); });
+    kurvo::frmMain window(argv[1]);
+    window.Load();
+    WhenModal<kurvo::frmAbout>([](kurvo::frmAbout& about) {
+        WhenModal<kurvo::frmUpdate>([](kurvo::frmUpdate& login) {
+            WhenModal<kurvo::frmUpdateReview>([](kurvo::frmUpdateReview& review) {
+                WaitFor([&] { return !review.FileListText().empty(); },
+                        "the review did not arrive");
+                Click(review, "cmdUpdate"); // returns when the download dialog has closed
+            });
+            login.findChild<QLineEdit*>("txtUserName")->setText("kurvo");
+            login.findChild<QLineEdit*>("txtPassword")->setText("secret");
+            Click(login, "cmdOK");
+        });
+        Click(about, "cmdAutoUpdate"); // returns when the update flow is over
+        Click(about, "cmdOK");
+    });
+    window.findChild<QAction*>("mnuAbout")->trigger();
+    if (!window.State().UpdateReady) {
+        std::fprintf(stderr, "kurvo-update-driver: the update is not ready\n");
+        return 3;
+    }
+    window.close(); // the hand-off ends the program here
+    Fail("the program did not end at the hand-off");
+}
