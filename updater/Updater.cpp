@@ -36,6 +36,16 @@ void TakeMode(const std::string& copy, const std::string& target, const std::str
     chmod(copy.c_str(), mode | ((mode & 0444) >> 2) | S_IXUSR);
 }
 
+// The link names the running program's file, with " (deleted)" once that file is gone.
+bool RunsMainProgram(int pid) {
+    std::error_code error;
+    std::string program =
+        fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename().string();
+    const std::string deleted = " (deleted)";
+    if (program.ends_with(deleted)) program.resize(program.size() - deleted.size());
+    return !error && program == kMainProgram;
+}
+
 bool Replace(const std::string& copy, const std::string& target) {
     if (rename(copy.c_str(), target.c_str()) == 0) return true;
     // Something the one-step rename cannot replace stands there: delete it as a file first.
@@ -74,7 +84,7 @@ std::string TargetOf(const std::string& name) {
 }
 
 void WaitForStarter(int starterPid, std::chrono::milliseconds limit) {
-    if (starterPid <= 1) return; // already orphaned: the starter is gone
+    if (!RunsMainProgram(starterPid)) return;
     const auto deadline = Clock::now() + limit;
     while (getppid() == starterPid && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

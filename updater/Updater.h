@@ -3,8 +3,8 @@
 // place, then start the new Kurvo.exe. Plain C++ and POSIX, no window.
 //
 // The starting Kurvo may still be ending when the updater runs, and on Linux nothing stops a
-// running program's file from being replaced, so the swap first waits (bounded) for the
-// starter to end. Each copy replaces its target in one rename, so the target never goes
+// running program's file from being replaced, so the swap first waits (bounded) for that
+// Kurvo to end. Each copy replaces its target in one rename, so the target never goes
 // missing; only when that fails is the target deleted first, retried with a pause for a bounded
 // time, after which the copy stays where it is and the other copies still go in.
 #include <chrono>
@@ -27,7 +27,10 @@ std::string ProgramFolder(const std::vector<std::string>& words);
 // refused as the download refuses them).
 std::string TargetOf(const std::string& name);
 
-// Waits until the process starterPid is no longer this process's parent, at most for limit.
+// Waits, at most for limit, until the process starterPid is no longer this process's parent,
+// when that process runs a program named Kurvo.exe. A starter that is anything else (the
+// system's reaper, once an ending Kurvo has been quicker than the updater's start) is not
+// waited for.
 void WaitForStarter(int starterPid, std::chrono::milliseconds limit);
 
 // Moves every downloaded copy in the folder into its place; returns the names of the copies

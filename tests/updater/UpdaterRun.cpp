@@ -2,10 +2,10 @@
 
 #include "TempFolder.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -17,51 +17,40 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, int errors) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+pid_t Spawn(const std::vector<std::string>& argv, int errors, bool ownGroup) {
+    std::vector<char*> args;
+    for (const auto& argument : argv)
+        args.push_back(const_cast<char*>(argument.c_str()));
+    args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errors, 2);
+    if (errors >= 0) posix_spawn_file_actions_adddup2(&actions, errors, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
+    if (failed) throw std::runtime_error("cannot start " + argv[0]);
+    return pid;
 }
 
 } // namespace
 
-UpdaterRun RunUpdater(const std::vector<std::string>& arguments, std::optional<int> starterLifeMs,
-                      const std::string& program) {
-    // Orphans come to this process, so the updater's exit status can be read here after its
-    // starter has ended.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
+UpdaterRun RunUpdater(const std::vector<std::string>& arguments, const std::string& program) {
     TempFolder scratch;
     const auto errorsPath = scratch.Path() / "stderr";
     const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int channel[2];
-    if (errors < 0 || pipe2(channel, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    if (errors < 0) throw std::runtime_error("cannot open " + errorsPath.string());
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     const auto start = Clock::now();
-    pid_t updater = -1;
-    if (!starterLifeMs) {
-        updater = Spawn(program, arguments, errors);
-    } else {
-        const pid_t starter = fork();
-        if (starter == 0) {
-            const pid_t child = Spawn(program, arguments, errors);
-            (void)!write(channel[1], &child, sizeof child);
-            usleep(static_cast<useconds_t>(*starterLifeMs) * 1000);
-            _exit(0);
-        }
-        (void)!read(channel[0], &updater, sizeof updater);
-        waitpid(starter, nullptr, 0);
-    }
-    close(channel[0]);
-    close(channel[1]);
+    const pid_t updater = Spawn(argv, errors, false);
     close(errors);
-    if (updater <= 0) throw std::runtime_error("cannot start " + program);
     int status = 0;
     waitpid(updater, &status, 0);
     UpdaterRun run;
@@ -69,6 +58,20 @@ UpdaterRun RunUpdater(const std::vector<std::string>& arguments, std::optional<i
     run.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.Errors = ReadFile(errorsPath);
     return run;
+}
+
+pid_t StartFromRunningKurvo(const std::filesystem::path& folder, int lifeMs) {
+    const auto kurvo = folder / "Kurvo.exe";
+    std::filesystem::copy_file("/bin/sh", kurvo, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(kurvo, std::filesystem::perms(0755));
+    const std::string script = "\"$0\" \"$1\" & sleep " + std::to_string(lifeMs / 1000.0);
+    return Spawn({kurvo.string(), "-c", script, KURVO_UPDATER_EXE, folder.string() + "/"}, -1,
+                 true);
+}
+
+void KillGroup(pid_t group) {
+    kill(-group, SIGKILL);
+    waitpid(group, nullptr, 0);
 }
 
 void PlaceStandIn(const std::filesystem::path& path) {

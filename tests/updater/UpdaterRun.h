@@ -1,10 +1,10 @@
 #pragma once
-// Runs the built KurvoUpdater on a folder the way Kurvo does as it ends: started by a process
-// that ends a little later, so the updater's wait for its starter is part of every run.
+// Runs the built KurvoUpdater on a folder: started by the test itself, which it does not wait
+// for, or started by a running "Kurvo.exe" of that folder, as Kurvo starts it as it ends.
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace kurvo::test {
@@ -15,12 +15,13 @@ struct UpdaterRun {
     std::chrono::milliseconds Took{0};
 };
 
-// starterLifeMs: how long the starting process lives after the start, long enough for the
-// updater to see who started it; nullopt: the test process itself starts it and outlives it.
-inline constexpr int kStarterLifeMs = 300;
 UpdaterRun RunUpdater(const std::vector<std::string>& arguments,
-                      std::optional<int> starterLifeMs = kStarterLifeMs,
                       const std::string& program = KURVO_UPDATER_EXE);
+
+// Makes folder/Kurvo.exe a shell that starts the updater on the folder and goes on running
+// for lifeMs; returns its process group, for KillGroup.
+pid_t StartFromRunningKurvo(const std::filesystem::path& folder, int lifeMs);
+void KillGroup(pid_t group);
 
 // Puts the stand-in Kurvo.exe (it records its start in started.txt) at path with mode 0755.
 void PlaceStandIn(const std::filesystem::path& path);

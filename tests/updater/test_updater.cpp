@@ -98,35 +98,42 @@ TEST(Updater, LeavesNamesTheDownloadRefusesAlone) {
     EXPECT_EQ(FileNames(f), expected);
 }
 
-TEST(Updater, WaitsForItsStarterToEnd) {
+// Kurvo is still ending when it starts the updater: the Kurvo.exe of these tests is a shell
+// that starts the updater and runs on for a while; its copy is the stand-in.
+TEST(Updater, WaitsForTheKurvoThatStartedItToEnd) {
     TempFolder folder;
-    PlaceStandIn(folder.Path() / "Kurvo.exe");
-    Write(folder.Path() / "data.txt_u", "new", 0644);
+    const fs::path f = folder.Path();
+    PlaceStandIn(f / "Kurvo.exe_u");
+    Write(f / "data.txt_u", "new", 0644);
 
-    bool swappedEarly = true;
-    std::thread look([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        swappedEarly = fs::exists(folder.Path() / "data.txt");
-    });
-    const UpdaterRun run = RunUpdater({folder.AsAppFolder()}, 1500);
-    look.join();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t kurvo = StartFromRunningKurvo(f, 1500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const bool swappedEarly = fs::exists(f / "data.txt");
+    const std::string started = WaitForStandIn(f, 10000);
+    const auto took = std::chrono::steady_clock::now() - start;
+    KillGroup(kurvo);
 
-    EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
-    EXPECT_FALSE(swappedEarly) << "swapped while the starter still ran";
-    EXPECT_EQ(ReadFile(folder.Path() / "data.txt"), "new");
+    EXPECT_FALSE(swappedEarly) << "swapped while Kurvo still ran";
+    EXPECT_EQ(started, StartRecord(f)) << "the new Kurvo.exe is the one started";
+    EXPECT_GE(took, std::chrono::milliseconds(1400));
+    EXPECT_EQ(ReadFile(f / "data.txt"), "new");
 }
 
-TEST(Updater, AStarterThatNeverEndsDelaysTheSwapOnlyForTheBound) {
+TEST(Updater, AKurvoThatNeverEndsDelaysTheSwapOnlyForTheBound) {
     TempFolder folder;
-    PlaceStandIn(folder.Path() / "Kurvo.exe");
-    Write(folder.Path() / "data.txt_u", "new", 0644);
+    const fs::path f = folder.Path();
+    PlaceStandIn(f / "Kurvo.exe_u");
 
-    const UpdaterRun run = RunUpdater({folder.AsAppFolder()}, std::nullopt);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t kurvo = StartFromRunningKurvo(f, 60000);
+    const std::string started = WaitForStandIn(f, 20000);
+    const auto took = std::chrono::steady_clock::now() - start;
+    KillGroup(kurvo);
 
-    EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
-    EXPECT_GE(run.Took.count(), 9500);
-    EXPECT_LT(run.Took.count(), 15000);
-    EXPECT_EQ(ReadFile(folder.Path() / "data.txt"), "new");
+    EXPECT_EQ(started, StartRecord(f));
+    EXPECT_GE(took, std::chrono::milliseconds(9500));
+    EXPECT_LT(took, std::chrono::milliseconds(15000));
 }
 
 // A target no rename or deletion can replace: a directory in its place, and an immutable file
@@ -147,8 +154,8 @@ TEST(Updater, GivesUpATargetThatCannotBeReplacedAndSwapsTheOthers) {
     if (immutable) std::system(("chattr -i '" + (f / "stuck.dat").string() + "'").c_str());
 
     EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
-    EXPECT_GE(run.Took.count(), 2900) << "retried for the bound";
-    EXPECT_LT(run.Took.count(), (immutable ? 2 : 1) * 3000 + 4000) << "and then given up";
+    EXPECT_GE(run.Took.count(), (immutable ? 2 : 1) * 3000 - 100) << "retried for the bound";
+    EXPECT_LT(run.Took.count(), (immutable ? 2 : 1) * 3000 + 3000) << "and then given up";
     EXPECT_TRUE(fs::is_directory(f / "blocked" / "inside"));
     EXPECT_EQ(ReadFile(f / "blocked_u"), "new");
     EXPECT_EQ(ReadFile(f / "other.dat"), "other");
@@ -183,7 +190,7 @@ TEST(Updater, WithoutArgumentUsesItsOwnFolder) {
     PlaceStandIn(f / "Kurvo.exe");
     Write(f / "data.txt_u", "new", 0644);
 
-    const UpdaterRun run = RunUpdater({}, kStarterLifeMs, (f / "KurvoUpdater.exe").string());
+    const UpdaterRun run = RunUpdater({}, (f / "KurvoUpdater.exe").string());
 
     EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
     EXPECT_EQ(ReadFile(f / "data.txt"), "new");
