@@ -129,6 +129,25 @@ class DownloadFiles : public ::testing::Test {
     QString caption;
 };
 
+TEST_F(DownloadFiles, TheDialogIsLaidOutAsDesigned) {
+    frmDownloadFiles dialog(nullptr, state);
+    EXPECT_EQ(dialog.windowTitle(), "Performing Update...");
+    EXPECT_EQ(dialog.size(), QSize(312, 103));
+    const auto* doingNow = dialog.findChild<QLabel*>("lblDoingNow");
+    const auto* fileName = dialog.findChild<QLabel*>("lblFileName");
+    const auto* bar = dialog.findChild<SkinProgressBar*>("pbPercentage");
+    EXPECT_EQ(doingNow->geometry(), QRect(8, 8, 289, 17));
+    EXPECT_EQ(doingNow->text(), "Downloading File:");
+    EXPECT_EQ(fileName->geometry(), QRect(8, 32, 297, 33));
+    EXPECT_TRUE(fileName->text().isEmpty());
+    EXPECT_TRUE(fileName->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(bar->geometry(), QRect(8, 80, 297, 12));
+    EXPECT_EQ(bar->Max(), 1);
+    EXPECT_EQ(bar->Value(), 0);
+    EXPECT_EQ(bar->Skin(), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(DownloadFiles, TwoFilesArriveAsCopiesBesideTheOldOnesWithTheirProgress) {
     const std::string big = Bytes(1 << 20);
     Offer("small.txt", "new small");
@@ -167,7 +186,6 @@ TEST_F(DownloadFiles, TwoFilesArriveAsCopiesBesideTheOldOnesWithTheirProgress) {
 }
 
 TEST_F(DownloadFiles, ListsOfOneFileAfterBlankEntriesCloseOnceItHasArrived) {
-    Offer("one.txt", "one");
     for (const char* list : {"one.txt", " <$>  <$><$>one.txt"}) {
         SCOPED_TRACE(list);
         server.emplace();
