@@ -1,5 +1,9 @@
 #include "update/UpdateRequests.h"
 
+#include "core/Text.h"
+
+#include <optional>
+
 namespace kurvo {
 namespace {
 
@@ -8,9 +12,13 @@ std::string& Override() {
     return url;
 }
 
-bool Unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
+std::optional<std::string>& KeyOverride() {
+    static std::optional<std::string> key;
+    return key;
+}
+
+bool Unreserved(char c) {
+    return IsLetter(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 } // namespace
@@ -29,12 +37,21 @@ void OverrideUpdateBaseURL(std::string strURL) {
     Override() = std::move(strURL);
 }
 
+const std::string& UpdatePublicKey() {
+    static const std::string builtIn = KURVO_UPDATE_PUBLIC_KEY;
+    return KeyOverride() ? *KeyOverride() : builtIn;
+}
+
+void OverrideUpdatePublicKey(std::optional<std::string> key) {
+    KeyOverride() = std::move(key);
+}
+
 std::string PercentEncode(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string encoded;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (Unreserved(byte)) {
+        if (Unreserved(c)) {
             encoded += c;
         } else {
             encoded += '%';
@@ -60,6 +77,10 @@ std::string ReviewURL(std::string_view version) {
 
 std::string FileURL(std::string_view version, std::string_view entry) {
     return UpdateBaseURL() + PercentEncode(version) + "/" + PercentEncode(entry) + ".bin";
+}
+
+std::string SignatureURL(std::string_view version, std::string_view entry) {
+    return UpdateBaseURL() + PercentEncode(version) + "/" + PercentEncode(entry) + ".sig";
 }
 
 std::string LocalFileName(std::string_view appFolder, std::string_view entry) {

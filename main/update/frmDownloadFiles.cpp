@@ -4,6 +4,7 @@
 #include "platform/PlainFileName.h"
 #include "update/UpdateProtocol.h"
 #include "update/UpdateRequests.h"
+#include "update/UpdateSignature.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
 #include "widgets/SkinProgressBar.h"
@@ -44,6 +45,16 @@ frmDownloadFiles::frmDownloadFiles(QWidget* parent, PlotState& state)
     pbPercentage_->SetMax(1);
     pbPercentage_->SetValue(0);
     fileDownloader_.SetEvents(this);
+    signatureEvents_.OnStarting = [this](int32_t) { signature_.Clear(); };
+    signatureEvents_.OnDataArrived = [this](const std::string& strData) {
+        // A signature is one line: an endless answer is no signature.
+        if (signature_.Append(strData)) return;
+        signatureDownloader_.Cancel();
+        SignatureArrived(false);
+    };
+    signatureEvents_.OnCompleted = [this] { SignatureArrived(true); };
+    signatureEvents_.OnError = [this](int16_t, const std::string&) { SignatureArrived(false); };
+    signatureDownloader_.SetEvents(&signatureEvents_);
 }
 
 int frmDownloadFiles::exec() {
@@ -83,6 +94,7 @@ void frmDownloadFiles::StopRun() {
     if (!running_) return;
     running_ = false;
     fileDownloader_.Cancel();
+    signatureDownloader_.Cancel();
     std::error_code ignored;
     std::filesystem::remove(CurrentFile(), ignored);
 }
@@ -120,15 +132,7 @@ void frmDownloadFiles::Completed() {
     setWindowTitle(good ? "=" : "<>");
     if (good) {
         attempts_ = 0;
-        if (fileIndex_ + 1 < fileList_.size()) {
-            ++fileIndex_;
-            StartCurrentEntry();
-            return;
-        }
-        running_ = false;
-        lblDoingNow_->setText("Update Completed!");
-        state_.UpdateReady = true;
-        accept();
+        EntryArrived();
         return;
     }
     if (attempts_ < kAttempts) {
@@ -139,6 +143,44 @@ void frmDownloadFiles::Completed() {
     MsgBox("The file '" + Text(fileList_[fileIndex_]) + "' did not arrive whole in " +
                QString::number(kAttempts) + " attempts!\r\n" + PleaseContact(),
            vbOKOnly + vbCritical, "Error!", this);
+}
+
+void frmDownloadFiles::EntryArrived() {
+    if (UpdatePublicKey().empty()) {
+        NextEntry();
+        return;
+    }
+    signature_.Clear();
+    signatureDownloader_.Download(SignatureURL(strNewVer, fileList_[fileIndex_]));
+}
+
+void frmDownloadFiles::SignatureArrived(bool transferred) {
+    if (!running_) return;
+    // A key that does not decode verifies nothing: such a build accepts no update at all.
+    const auto key = update::DecodePublicKey(UpdatePublicKey());
+    if (transferred && key &&
+        update::VerifyUpdateFile(*key, strNewVer, fileList_[fileIndex_], CurrentFile(),
+                                 signature_.Text())) {
+        NextEntry();
+        return;
+    }
+    const QString name = Text(fileList_[fileIndex_]);
+    StopRun();
+    MsgBox("The file '" + name + "' of version " + Text(strNewVer) +
+               " is not signed by the publisher of Kurvo.",
+           vbOKOnly + vbCritical, "Update Error!", this);
+}
+
+void frmDownloadFiles::NextEntry() {
+    if (fileIndex_ + 1 < fileList_.size()) {
+        ++fileIndex_;
+        StartCurrentEntry();
+        return;
+    }
+    running_ = false;
+    lblDoingNow_->setText("Update Completed!");
+    state_.UpdateReady = true;
+    accept();
 }
 
 void frmDownloadFiles::closeEvent(QCloseEvent* event) {

@@ -8,8 +8,14 @@
 // in all, then given up with a message naming it. A transfer error, giving up, or the close box
 // during a transfer (which cancels it) deletes the current entry's partial "_u" file; the dialog
 // then stays open until the user closes it and nothing more is fetched.
+//
+// A program built with the publisher's key also fetches each file's signature (E.sig beside
+// E.bin) once the file has arrived whole, and keeps the copy only when the signature verifies;
+// otherwise the copy is deleted, the user told, and the update not made ready.
 #include "core/PlotState.h"
 #include "http/CDownload.h"
+#include "update/DownloadEvents.h"
+#include "update/TextAnswer.h"
 
 #include <QDialog>
 #include <string>
@@ -43,6 +49,10 @@ class frmDownloadFiles : public QDialog, private CDownloadEvents {
   private:
     bool Load();
     void StartCurrentEntry();
+    // The current entry's copy is whole: on to its signature, or to the next entry.
+    void EntryArrived();
+    void NextEntry();
+    void SignatureArrived(bool transferred);
     std::string CurrentFile() const;
     // Ends the current entry's fetch, cancelling a transfer that still runs, and deletes its
     // partial copy.
@@ -58,6 +68,9 @@ class frmDownloadFiles : public QDialog, private CDownloadEvents {
     QLabel* lblFileName_ = nullptr;
     SkinProgressBar* pbPercentage_ = nullptr;
     CDownload fileDownloader_;
+    CDownload signatureDownloader_;
+    DownloadEvents signatureEvents_;
+    TextAnswer signature_;
     std::vector<std::string> fileList_;
     size_t fileIndex_ = 0;
     int attempts_ = 0;     // fetches of the current entry so far

@@ -3,14 +3,17 @@
 // main window closed, which hands off to the updater and ends this process (status 0).
 // Message boxes are answered through the program's answerer hook.
 //
-//   kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE
+//   kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE [PUBLIC_KEY]
 //
-// Every message box is answered OK and written to MESSAGES_FILE as "title|style|text". A step
-// that does not come in time ends the program with status 2; an update that is not ready
-// after the download, with status 3.
+// Every message box is answered OK and written to MESSAGES_FILE as "title|style|text"; after an
+// "Update Error!" the download dialog is closed, as a person would. PUBLIC_KEY stands for the
+// publisher's key built into the program. A step that does not come in time ends the program
+// with status 2; an update that is not ready after the download closes the main window too and
+// ends with status 3.
 #include "app/frmMain.h"
 #include "update/UpdateRequests.h"
 #include "update/frmAbout.h"
+#include "update/frmDownloadFiles.h"
 #include "update/frmUpdate.h"
 #include "update/frmUpdateReview.h"
 #include "widgets/MsgBox.h"
@@ -64,12 +67,16 @@ void Click(QWidget& dialog, const char* button) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 4) Fail("usage: kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE");
+    if (argc != 4 && argc != 5)
+        Fail("usage: kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE [PUBLIC_KEY]");
     kurvo::OverrideUpdateBaseURL(argv[2]);
+    if (argc == 5) kurvo::OverrideUpdatePublicKey(argv[4]);
     std::ofstream messages(argv[3]);
     kurvo::SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
         messages << QString("%1|%2|%3").arg(title).arg(style).arg(text).toStdString() << '\n';
         messages.flush();
+        if (title == "Update Error!")
+            WhenModal<kurvo::frmDownloadFiles>([](kurvo::frmDownloadFiles& d) { d.close(); });
         return int{kurvo::vbOK};
     });
 
@@ -91,10 +98,9 @@ int main(int argc, char** argv) {
         Click(about, "cmdOK");
     });
     window.findChild<QAction*>("mnuAbout")->trigger();
-    if (!window.State().UpdateReady) {
-        std::fprintf(stderr, "kurvo-update-driver: the update is not ready\n");
-        return 3;
-    }
-    window.close(); // the hand-off ends the program here
-    Fail("the program did not end at the hand-off");
+    const bool ready = window.State().UpdateReady;
+    window.close(); // with an update ready, the hand-off ends the program here
+    if (ready) Fail("the program did not end at the hand-off");
+    std::fprintf(stderr, "kurvo-update-driver: the update is not ready\n");
+    return 3;
 }
