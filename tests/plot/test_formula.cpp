@@ -91,6 +91,32 @@ TEST(EvaluateExpression, FollowsPrecedenceAndAssociativity) {
     });
 }
 
+// Both paths: the literal one and a formula compiled from the same text.
+void ExpectBothPaths(const std::vector<Expected>& cases) {
+    ExpectEvaluations(cases);
+    for (const Expected& c : cases) {
+        const EvalResult r = CompiledFormula(c.expression).Evaluate(0);
+        EXPECT_EQ(r.Ok, c.error == 0) << c.expression;
+        EXPECT_EQ(r.Error, c.error) << c.expression;
+        if (c.error == 0) {
+            EXPECT_EQ(r.Value, c.value) << c.expression;
+        }
+    }
+}
+
+TEST(EvaluateExpression, OnlyALiteralPastTheLargestDoubleOverflows) {
+    ExpectBothPaths({
+        {"1E-308", 1e-308, 0},
+        {"1E-320", Round15(1e-320), 0}, // a subnormal
+        {"2E-324", 0, 0},
+        {"1E-400", 0, 0},
+        {"-1E-400*0+1", 1, 0},
+        {"0.000001E-320", 0, 0},
+        {"1E309", 0, 6},
+        {"100000000E301", 0, 6},
+    });
+}
+
 TEST(EvaluateExpression, WholeNumberDivisionAndModRoundOperandsHalfToEven) {
     ExpectEvaluations({
         {"7.5\\1", 8, 0},
