@@ -117,6 +117,23 @@ TEST(EvaluateExpression, OnlyALiteralPastTheLargestDoubleOverflows) {
     });
 }
 
+TEST(EvaluateExpression, RoundAtManyDigitsRoundsAtThatDecimalPlace) {
+    ExpectBothPaths({
+        {"ROUND(1.23456789E-17, 22)", 1.23457e-17, 0},
+        {"ROUND(1.23456789E-18, 23)", 1.23457e-18, 0},
+        {"ROUND(1.23456789E-20, 25)", 1.23457e-20, 0},
+        {"ROUND(1.23456789E-25, 30)", 1.23457e-25, 0},
+        {"ROUND(-1.23456789E-295, 300)", -1.23457e-295, 0},
+        {"ROUND(2.5E-30, 30)", 2e-30, 0}, // half to even
+        {"ROUND(3.5E-23, 23)", 4e-23, 0},
+        {"ROUND(4E-31, 30)", 0, 0},
+        {"ROUND(1.5, 30)", 1.5, 0}, // nothing left past the point once scaled
+        {"ROUND(1.23456789E-285, 300)", 1.23456789e-285, 0},
+        {"ROUND(7, 2147483647)", 7, 0},
+        {"ROUND(1E-300, -1)", 0, 5},
+    });
+}
+
 TEST(EvaluateExpression, WholeNumberDivisionAndModRoundOperandsHalfToEven) {
     ExpectEvaluations({
         {"7.5\\1", 8, 0},
