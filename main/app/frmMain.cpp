@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <filesystem>
 #include <functional>
@@ -53,12 +54,15 @@ frmMain::frmMain(std::optional<std::string> programFolder)
              FromQColor(QApplication::palette().color(QPalette::Base))) {
     state_.AppFolder = programFolder ? WithTrailingSeparator(*programFolder) : ProgramFolder();
     field_.SetForeColor(FromQColor(QApplication::palette().color(QPalette::Text)));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     BuildLayout();
     BuildMenus();
     UseNetworkInGui();
+    // The minimum and maximum size both follow the layout's size, so a window manager offers
+    // neither resizing nor maximising and the field keeps its designed pixels.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     hooks_.ShowStatus = [this](const std::string& text) {
         ShowStatus(QString::fromStdString(text));
     };
