@@ -112,7 +112,8 @@ std::optional<double> StrictNumber(std::string_view text, char decimalSeparator)
         text.remove_suffix(1);
     size_t used = 0;
     if (auto radix = RadixNumber(text, used)) {
-        if (used == text.size() && used > 2) return *radix;
+        // Past the largest double it is no number, as a decimal text is not.
+        if (used == text.size() && used > 2 && std::isfinite(*radix)) return *radix;
         return std::nullopt;
     }
     double value = 0;
