@@ -14,13 +14,14 @@
 #include "settings/frmProperties.h"
 #include "settings/mdlXML.h"
 #include "update/frmAbout.h"
+#include "widgets/DesignFont.h"
+#include "widgets/ElidingLabel.h"
 #include "widgets/MsgBox.h"
 #include "widgets/QtColour.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <filesystem>
@@ -74,6 +75,8 @@ frmMain::frmMain(std::optional<std::string> programFolder)
 void frmMain::BuildLayout() {
     auto* inner = new QWidget(this);
     inner->setFixedSize(Px(kInnerWidth), Px(kInnerHeight));
+    // The menus keep the desktop's font, as menus do everywhere; the form takes the design's.
+    UseDesignFont(inner);
     setCentralWidget(inner);
     picDrawTable_ = new FieldView(field_, inner);
     picDrawTable_->setObjectName("picDrawTable");
@@ -84,7 +87,7 @@ void frmMain::BuildLayout() {
     status->setObjectName("picStatus");
     status->setGeometry(0, Px(5160), Px(kStatusSize), Px(kStatusSize));
     picStatus_ = status;
-    lblStatus_ = new QLabel("[]", status);
+    lblStatus_ = new ElidingLabel("[]", status);
     lblStatus_->setObjectName("lblStatus");
     lblStatus_->setGeometry(0, 0, Px(255), Px(255));
 }
