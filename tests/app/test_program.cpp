@@ -133,9 +133,13 @@ std::string Output(const std::string& command) {
     return out;
 }
 
+bool OnPath(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null").c_str()) == 0;
+}
+
 TEST_F(Program, WindowManagersAreToldTheSizeIsFixed) {
-    if (std::system("command -v Xvfb >/dev/null && command -v xprop >/dev/null") != 0)
-        GTEST_SKIP() << "needs Xvfb and xprop (packages xvfb, x11-utils)";
+    if (!OnPath("Xvfb") || !OnPath("xprop") || !OnPath("xwininfo"))
+        GTEST_SKIP() << "needs Xvfb, xprop and xwininfo (packages xvfb, x11-utils)";
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     Child xvfb({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
@@ -146,16 +150,24 @@ TEST_F(Program, WindowManagersAreToldTheSizeIsFixed) {
     close(fds[0]);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
-    Child kurvo({exe_.string()}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display});
+    const std::filesystem::path log = temp_.Path() / "kurvo.log";
+    Child kurvo({"sh", "-c", "exec \"$0\" 2>\"$1\"", exe_.string(), log.string()},
+                {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display});
+    // The top-level window of the program's class; Qt's own helper windows share its title.
+    const std::regex window("(0x[0-9a-f]+) \"Kurvo\": \\(\"Kurvo.exe\" \"Kurvo\"\\)");
     const std::regex size("program specified (minimum|maximum) size: (\\d+) by (\\d+)");
     std::string hints;
     ASSERT_TRUE(WaitFor(
         [&] {
-            hints = Output("xprop -display " + display + " -name Kurvo WM_NORMAL_HINTS 2>&1");
+            std::smatch id;
+            const std::string tree = Output("xwininfo -display " + display + " -root -tree");
+            if (!std::regex_search(tree, id, window)) return false;
+            hints = Output("xprop -display " + display + " -id " + id[1].str() +
+                           " WM_NORMAL_HINTS 2>&1");
             return hints.find("maximum size") != std::string::npos;
         },
-        20s))
-        << hints;
+        30s))
+        << hints << test::ReadFile(log);
     std::smatch minimum, maximum;
     ASSERT_TRUE(std::regex_search(hints, minimum, size) && minimum[1] == "minimum") << hints;
     const std::string rest = minimum.suffix();
