@@ -1,5 +1,5 @@
 // LoadConfig on any bytes as Config.XML: it reads or fails with one of its three numbers, and
-// what it leaves behind can be written.
+// what it leaves behind is written so that it reads back the same.
 #include "FuzzCheck.h"
 #include "core/VbError.h"
 #include "settings/mdlXML.h"
@@ -44,7 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (e.Number != 91 && e.Number != 13 && e.Number != 6)
                 kurvo::fuzz::Fail("LoadConfig failed with " + std::to_string(e.Number));
         }
-        (void)kurvo::ConfigText(state);
+        // What was read, written and read again, comes back byte for byte.
+        const std::string written = kurvo::ConfigText(state);
+        std::ofstream(state.ConfigPath, std::ios::binary | std::ios::trunc) << written;
+        kurvo::PlotState again;
+        again.AppFolder = folder.Path;
+        kurvo::SetConfigPath(again);
+        try {
+            kurvo::LoadConfig(again, separator);
+        } catch (const kurvo::VbError& e) {
+            kurvo::fuzz::Fail("what ConfigText wrote fails to read with " +
+                              std::to_string(e.Number));
+        }
+        if (kurvo::ConfigText(again) != written)
+            kurvo::fuzz::Fail("what ConfigText wrote reads back differently");
+        std::ofstream(state.ConfigPath, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     return 0;
 }
