@@ -113,6 +113,21 @@ TEST_F(Program, EndingSignalsRunTheExitSequence) {
     }
 }
 
+TEST_F(Program, ASecondSignalBeforeTheExitSequenceIsDoneEndsAtOnce) {
+    Child kurvo({exe_.string()}, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(WaitFor([&] { return Catches(kurvo.Pid(), SIGHUP); }, 20s));
+    // Two kinds, so that the second is not merged into the first while both are pending; the
+    // event loop takes the first long after the second has arrived. Pending signals arrive
+    // lowest number first, so either may be the second.
+    kill(kurvo.Pid(), SIGTERM);
+    kill(kurvo.Pid(), SIGHUP);
+    const auto status = kurvo.Wait(20s);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "status " << *status;
+    EXPECT_TRUE(WTERMSIG(*status) == SIGHUP || WTERMSIG(*status) == SIGTERM) << *status;
+    EXPECT_FALSE(std::filesystem::exists(config_)) << "ended before the exit sequence wrote";
+}
+
 // The display number an Xvfb started with -displayfd writes once it accepts clients.
 std::string ReadDisplay(int fd) {
     std::string number;
