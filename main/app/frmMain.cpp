@@ -15,13 +15,15 @@
 #include "settings/mdlXML.h"
 #include "update/HandOff.h"
 #include "update/frmAbout.h"
+#include "widgets/DesignFont.h"
+#include "widgets/ElidingLabel.h"
 #include "widgets/MsgBox.h"
 #include "widgets/QtColour.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <cstdlib>
 #include <filesystem>
@@ -55,12 +57,15 @@ frmMain::frmMain(std::optional<std::string> programFolder)
              FromQColor(QApplication::palette().color(QPalette::Base))) {
     state_.AppFolder = programFolder ? WithTrailingSeparator(*programFolder) : ProgramFolder();
     field_.SetForeColor(FromQColor(QApplication::palette().color(QPalette::Text)));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     BuildLayout();
     BuildMenus();
     UseNetworkInGui();
+    // The minimum and maximum size both follow the layout's size, so a window manager offers
+    // neither resizing nor maximising and the field keeps its designed pixels.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     hooks_.ShowStatus = [this](const std::string& text) {
         ShowStatus(QString::fromStdString(text));
     };
@@ -72,6 +77,8 @@ frmMain::frmMain(std::optional<std::string> programFolder)
 void frmMain::BuildLayout() {
     auto* inner = new QWidget(this);
     inner->setFixedSize(Px(kInnerWidth), Px(kInnerHeight));
+    // The menus keep the desktop's font, as menus do everywhere; the form takes the design's.
+    UseDesignFont(inner);
     setCentralWidget(inner);
     picDrawTable_ = new FieldView(field_, inner);
     picDrawTable_->setObjectName("picDrawTable");
@@ -82,7 +89,7 @@ void frmMain::BuildLayout() {
     status->setObjectName("picStatus");
     status->setGeometry(0, Px(5160), Px(kStatusSize), Px(kStatusSize));
     picStatus_ = status;
-    lblStatus_ = new QLabel("[]", status);
+    lblStatus_ = new ElidingLabel("[]", status);
     lblStatus_->setObjectName("lblStatus");
     lblStatus_->setGeometry(0, 0, Px(255), Px(255));
 }

@@ -21,13 +21,14 @@
 #include <string>
 
 class QAction;
-class QLabel;
 
 namespace kurvo {
 
 // Lets the Qt event loop drive the socket layer (one driver for the application) and shows the
 // socket layer's message boxes through MsgBox. The main window calls it; so may tests.
 void UseNetworkInGui();
+
+class ElidingLabel;
 
 class frmMain : public QMainWindow {
     Q_OBJECT
@@ -69,7 +70,7 @@ class frmMain : public QMainWindow {
     DrawHooks hooks_;
     FieldView* picDrawTable_ = nullptr;
     QWidget* picStatus_ = nullptr;
-    QLabel* lblStatus_ = nullptr;
+    ElidingLabel* lblStatus_ = nullptr;
     bool closed_ = false;
 };
 

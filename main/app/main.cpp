@@ -1,4 +1,5 @@
 // Kurvo: draws the graphs of y = f(X) for thirteen formula slots. It takes no command line.
+#include "app/ExitSignals.h"
 #include "app/frmMain.h"
 
 #include <QApplication>
@@ -25,6 +26,12 @@ int main(int argc, char** argv) {
     // Lets a desktop match the windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(KURVO_APP_ID);
     kurvo::frmMain window;
+    // A log-out or a closed terminal ends the program as its Exit command does, with the exit
+    // sequence, also from inside a dialog.
+    const kurvo::ExitSignals exitSignals([&window] {
+        window.close();
+        QApplication::exit(0);
+    });
     window.Load();
     return QApplication::exec();
 }

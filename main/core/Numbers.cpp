@@ -21,13 +21,6 @@ int DigitValue(char c) {
     return 99;
 }
 
-// strtod follows the process locale, which the toolkit sets from the environment; the texts
-// given here always carry a point.
-double StrtodWithPoint(const char* text) {
-    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    return strtod_l(text, nullptr, c);
-}
-
 // Reads "&H..." or "&O..." at the start of s; gives nothing when s does not start so.
 std::optional<double> RadixNumber(std::string_view s, size_t& used) {
     if (s.size() < 2 || s[0] != '&') return std::nullopt;
@@ -81,7 +74,7 @@ size_t ScanDecimal(std::string_view s, char separator, bool allowExponentD, doub
     auto [end, ec] = std::from_chars(first, normal.data() + normal.size(), value);
     (void)end;
     if (ec == std::errc::result_out_of_range)
-        value = StrtodWithPoint(first); // gives inf or a denormal/zero, as the text says
+        value = ReadDecimalText(first); // gives inf or a denormal/zero, as the text says
     if (normal[0] == '-') value = -value;
     return i;
 }
@@ -119,13 +112,21 @@ std::optional<double> StrictNumber(std::string_view text, char decimalSeparator)
         text.remove_suffix(1);
     size_t used = 0;
     if (auto radix = RadixNumber(text, used)) {
-        if (used == text.size() && used > 2) return *radix;
+        // Past the largest double it is no number, as a decimal text is not.
+        if (used == text.size() && used > 2 && std::isfinite(*radix)) return *radix;
         return std::nullopt;
     }
     double value = 0;
     const size_t n = ScanDecimal(text, decimalSeparator, false, value);
     if (n == 0 || n != text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+// strtod follows the process locale, which the toolkit sets from the environment; the texts
+// given here always carry a point.
+double ReadDecimalText(const std::string& text) {
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    return strtod_l(text.c_str(), nullptr, c);
 }
 
 char UserDecimalSeparator() {

@@ -2,6 +2,7 @@
 // Number readings shared by the settings, the dialogs and the network code.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kurvo {
@@ -19,6 +20,10 @@ int16_t ToInt16HalfEven(double value, const char* source = "");
 // A strict number: the whole text, blanks around it aside, must be a decimal number written
 // with the given decimal separator; anything else gives nothing.
 std::optional<double> StrictNumber(std::string_view text, char decimalSeparator);
+
+// A decimal number text with a point, read whatever the locale: infinity past the largest
+// double, and a subnormal or zero below the smallest normal one, as the text's value rounds.
+double ReadDecimalText(const std::string& text);
 
 // The decimal separator of the user's number format (LC_NUMERIC of the environment).
 char UserDecimalSeparator();

@@ -1,11 +1,12 @@
 #include "output/frmSelectPrinter.h"
 
 #include "core/PlotState.h"
+#include "widgets/DesignFont.h"
+#include "widgets/ElidingLabel.h"
 #include "widgets/FixedDialog.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPrinterInfo>
 #include <QPushButton>
 
@@ -29,9 +30,10 @@ void SetPrinterListSource(PrinterListSource source) {
 
 frmSelectPrinter::frmSelectPrinter(QWidget* parent, PlotState& state)
     : QDialog(parent, kFixedDialogFlags), state_(state),
-      lblSelectPrinter_(new QLabel(QStringLiteral("Select a printer please:"), this)),
+      lblSelectPrinter_(new ElidingLabel(QStringLiteral("Select a printer please:"), this)),
       cboPrinters_(new QComboBox(this)), cmdOK_(new QPushButton(QStringLiteral("OK"), this)) {
     SetUpFixedDialog(*this, parent, QStringLiteral("Select a printer"), 2880, 1335);
+    UseDesignFont(this);
     lblSelectPrinter_->setObjectName(QStringLiteral("lblSelectPrinter"));
     lblSelectPrinter_->setGeometry(TwipsRect(480, 120, 1695, 255));
     cboPrinters_->setObjectName(QStringLiteral("cboPrinters"));

@@ -2,6 +2,8 @@
 #include "core/Text.h"
 #include "plot/Expression.h"
 
+#include "core/Numbers.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -125,9 +127,12 @@ class Lexer {
             }
         }
         // from_chars reads the point whatever the locale; a literal ending in "." it reads up
-        // to the point, which is the same value.
+        // to the point, which is the same value. It reports a value too small for a subnormal
+        // as out of range too, but only a literal past the largest double overflows.
         const auto read = std::from_chars(s_.data() + start, s_.data() + i_, value);
-        return read.ec == std::errc() && std::isfinite(value) ? 0 : kErrOverflow;
+        if (read.ec == std::errc::result_out_of_range)
+            value = ReadDecimalText(std::string(s_.substr(start, i_ - start)));
+        return std::isfinite(value) ? 0 : kErrOverflow;
     }
 
     std::string_view s_;

@@ -2,8 +2,13 @@
 // formulas built on it.
 #include "plot/Expression.h"
 
+#include "core/Numbers.h"
+
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace kurvo::expr {
 namespace {
@@ -60,11 +65,42 @@ int32_t WholeDivision(Op op, double a, double b, double& out) {
     return 0;
 }
 
+// Past 22 digits no power of ten is a double. The exact digits of a, shifted by n places and
+// read back, give the correctly rounded product that a * 10^n gives below; the whole number
+// shifted back by text gives the correctly rounded quotient, as the division does below.
+[[gnu::noinline]] double RoundManyDigits(double a, int32_t n) {
+    if (a == 0 || !std::isfinite(a)) return a;
+    // Every double's exact decimal expansion has at most 767 significant digits.
+    std::array<char, 800> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), a,
+                                       std::chars_format::scientific, 766);
+    const std::string_view text(digits.data(), written.ptr);
+    const size_t e = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(),
+                    exponent);
+    // 10^16 and more is past 2^52, so a whole number already: a itself. Below 0.1 nothing
+    // is left to round up to 1.
+    const int64_t scaledExponent = int64_t{exponent} + n;
+    if (scaledExponent >= 16) return a;
+    if (scaledExponent < -1) return std::copysign(0.0, a);
+    const double scaled =
+        ReadDecimalText(std::string(text.substr(0, e + 1)) + std::to_string(scaledExponent));
+    if (!(std::fabs(scaled) < 0x1p52)) return a;
+    const double whole = RoundHalfEven(scaled);
+    if (whole == 0) return whole;
+    return ReadDecimalText(std::to_string(static_cast<int64_t>(whole)) + "e-" + std::to_string(n));
+}
+
 int32_t RoundDigits(double a, double digits, double& out) {
     int32_t n = 0;
     if (const int32_t e = ToLong(digits, n)) return e;
     if (n < 0) return kErrInvalidCall;
-    const double scaled = n < static_cast<int32_t>(kPow10.size()) ? a * kPow10[n] : HUGE_VAL;
+    if (n >= static_cast<int32_t>(kPow10.size())) {
+        out = RoundManyDigits(a, n);
+        return 0;
+    }
+    const double scaled = a * kPow10[n];
     out = std::fabs(scaled) < 0x1p52 ? RoundHalfEven(scaled) / kPow10[n] : a;
     return 0;
 }

@@ -3,10 +3,10 @@
 #include "core/Numbers.h"
 #include "core/VbError.h"
 #include "widgets/DesignFont.h"
+#include "widgets/ElidingLabel.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <limits>
@@ -38,7 +38,7 @@ frmProperties::frmProperties(QWidget* parent, PlotState& state)
     for (size_t i = 0; i < boxes_.size(); ++i) {
         const int top = 120 + 360 * static_cast<int>(i);
         const QString name = QString(kRows[i].box).mid(3);
-        auto* label = new QLabel(kRows[i].label, this);
+        auto* label = new ElidingLabel(kRows[i].label, this);
         label->setObjectName("lbl" + name);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setGeometry(TwipsRect(120, top, 930, 195));

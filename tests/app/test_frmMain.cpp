@@ -95,6 +95,18 @@ TEST_F(MainWindow, StatusLineAndFieldArePlacedFromTheDesign) {
     EXPECT_EQ(w->findChild<QLabel*>("lblStatus")->geometry(), QRect(4, 4, 342, 21));
 }
 
+TEST_F(MainWindow, SizeIsFixedAtTheDesignedOne) {
+    auto w = Start();
+    QApplication::processEvents();
+    const QSize designed = w->size();
+    EXPECT_EQ(w->minimumSize(), designed);
+    EXPECT_EQ(w->maximumSize(), designed);
+    EXPECT_EQ(w->centralWidget()->size(), QSize(346, 373));
+    w->resize(designed * 2);
+    QApplication::processEvents();
+    EXPECT_EQ(w->size(), designed);
+}
+
 TEST_F(MainWindow, MenusCarryTheirCaptionsAndShortcuts) {
     auto w = Start();
     struct Expect {

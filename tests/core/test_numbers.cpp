@@ -118,6 +118,9 @@ TEST(StrictNumber, TakesOnlyAWholeNumberInTheGivenFormat) {
         {"  ", '.', {}},    {"-", '.', {}},     {"abc", '.', {}},      {"12abc", '.', {}},
         {"1 2", '.', {}},   {"1e400", '.', {}}, {"1.5e999", '.', {}},  {"1e-400", '.', 0},
     };
+    const std::string hugeHex = "&H" + std::string(257, 'F');
+    EXPECT_EQ(StrictNumber(hugeHex, '.'), std::nullopt) << "past the largest double";
+    EXPECT_TRUE(StrictNumber("&H" + std::string(255, 'F'), '.')) << "just below it";
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " with separator " + c.separator);
         EXPECT_EQ(StrictNumber(c.text, c.separator), c.expected);

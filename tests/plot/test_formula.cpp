@@ -91,6 +91,49 @@ TEST(EvaluateExpression, FollowsPrecedenceAndAssociativity) {
     });
 }
 
+// Both paths: the literal one and a formula compiled from the same text.
+void ExpectBothPaths(const std::vector<Expected>& cases) {
+    ExpectEvaluations(cases);
+    for (const Expected& c : cases) {
+        const EvalResult r = CompiledFormula(c.expression).Evaluate(0);
+        EXPECT_EQ(r.Ok, c.error == 0) << c.expression;
+        EXPECT_EQ(r.Error, c.error) << c.expression;
+        if (c.error == 0) {
+            EXPECT_EQ(r.Value, c.value) << c.expression;
+        }
+    }
+}
+
+TEST(EvaluateExpression, OnlyALiteralPastTheLargestDoubleOverflows) {
+    ExpectBothPaths({
+        {"1E-308", 1e-308, 0},
+        {"1E-320", Round15(1e-320), 0}, // a subnormal
+        {"2E-324", 0, 0},
+        {"1E-400", 0, 0},
+        {"-1E-400*0+1", 1, 0},
+        {"0.000001E-320", 0, 0},
+        {"1E309", 0, 6},
+        {"100000000E301", 0, 6},
+    });
+}
+
+TEST(EvaluateExpression, RoundAtManyDigitsRoundsAtThatDecimalPlace) {
+    ExpectBothPaths({
+        {"ROUND(1.23456789E-17, 22)", 1.23457e-17, 0},
+        {"ROUND(1.23456789E-18, 23)", 1.23457e-18, 0},
+        {"ROUND(1.23456789E-20, 25)", 1.23457e-20, 0},
+        {"ROUND(1.23456789E-25, 30)", 1.23457e-25, 0},
+        {"ROUND(-1.23456789E-295, 300)", -1.23457e-295, 0},
+        {"ROUND(2.5E-30, 30)", 2e-30, 0}, // half to even
+        {"ROUND(3.5E-23, 23)", 4e-23, 0},
+        {"ROUND(4E-31, 30)", 0, 0},
+        {"ROUND(1.5, 30)", 1.5, 0}, // nothing left past the point once scaled
+        {"ROUND(1.23456789E-285, 300)", 1.23456789e-285, 0},
+        {"ROUND(7, 2147483647)", 7, 0},
+        {"ROUND(1E-300, -1)", 0, 5},
+    });
+}
+
 TEST(EvaluateExpression, WholeNumberDivisionAndModRoundOperandsHalfToEven) {
     ExpectEvaluations({
         {"7.5\\1", 8, 0},

@@ -1,0 +1,26 @@
+#pragma once
+// The signals that ask a program to end (SIGTERM at log-out, SIGHUP from a closed terminal,
+// SIGINT from Ctrl+C) turned into a call on the event loop. The handler itself only writes a
+// byte to a pipe, which is all a signal handler may safely do; a second signal while the first
+// is being handled ends the program at once.
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+namespace kurvo {
+
+class ExitSignals : public QObject {
+  public:
+    // onSignal runs on the event loop, once, after the first of the signals arrives.
+    explicit ExitSignals(std::function<void()> onSignal);
+    ~ExitSignals() override;
+    ExitSignals(const ExitSignals&) = delete;
+    ExitSignals& operator=(const ExitSignals&) = delete;
+
+  private:
+    std::function<void()> onSignal_;
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+} // namespace kurvo

@@ -1,0 +1,23 @@
+// The formula parsed once against the formula translated and parsed for every sample: for
+// every X whose 15-digit text is a finite double they agree bit for bit, or fail alike.
+#include "FormulaInput.h"
+#include "plot/Formula.h"
+
+#include <bit>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto input = kurvo::fuzz::ReadFormulaInput(kurvo::fuzz::Bytes(data, size));
+    const kurvo::CompiledFormula compiled(input.Formula);
+    for (const double x : {input.X, -input.X, 0.0, 1.0, -0.005, 1e-7, 123456789.5}) {
+        if (!std::isfinite(kurvo::Round15(x))) continue;
+        const kurvo::EvalResult once = compiled.Evaluate(x);
+        const kurvo::EvalResult literal = kurvo::EvaluateFormulaLiteral(input.Formula, x);
+        if (once.Ok != literal.Ok || once.Error != literal.Error ||
+            std::bit_cast<uint64_t>(once.Value) != std::bit_cast<uint64_t>(literal.Value))
+            kurvo::fuzz::Fail("at X " + kurvo::FormatNumber15(x) + " the compiled formula gives " +
+                              std::to_string(once.Error) + "/" + kurvo::FormatNumber15(once.Value) +
+                              ", the literal path " + std::to_string(literal.Error) + "/" +
+                              kurvo::FormatNumber15(literal.Value));
+    }
+    return 0;
+}
