@@ -31,6 +31,12 @@ template <size_t N> std::optional<std::array<uint8_t, N>> DecodeExactly(std::str
     return bytes;
 }
 
+// The NULs between the texts mark where each ends only while neither holds one of its own.
+bool Framable(std::string_view version, std::string_view name) {
+    return version.find('\0') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
 void AddText(crypto_sign_state& state, std::string_view text) {
     crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     const unsigned char nul = 0;
@@ -83,6 +89,8 @@ KeyPair GenerateKeyPair() {
 std::string SignUpdateFile(const SecretKey& key, std::string_view version, std::string_view name,
                            const std::filesystem::path& file) {
     InitSodium();
+    if (!Framable(version, name))
+        throw std::invalid_argument("a version or name with a NUL cannot be signed");
     crypto_sign_state state;
     if (!Digest(state, version, name, file))
         throw std::runtime_error("cannot read " + file.string());
@@ -94,7 +102,7 @@ std::string SignUpdateFile(const SecretKey& key, std::string_view version, std::
 bool VerifyUpdateFile(const PublicKey& key, std::string_view version, std::string_view name,
                       const std::filesystem::path& file, std::string_view signatureText) {
     const auto signature = DecodeExactly<crypto_sign_BYTES>(signatureText);
-    if (!signature) return false;
+    if (!signature || !Framable(version, name)) return false;
     crypto_sign_state state;
     if (!Digest(state, version, name, file)) return false;
     return crypto_sign_final_verify(&state, signature->data(), key.data()) == 0;

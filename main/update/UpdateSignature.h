@@ -2,7 +2,8 @@
 // The publisher's signature over every file of an update. Each file E of version V carries a
 // one-line text E.sig beside E.bin: the base64 of an Ed25519ph signature over
 //     "Kurvo update" NUL V NUL E NUL, then the file's bytes,
-// so that a signed file cannot be served under another name or for another version. The
+// so that a signed file cannot be served under another name or for another version; a version
+// or name holding a NUL is never signed and never verifies, as it would blur that line. The
 // program carries the publisher's public key; a build without one accepts unsigned updates.
 // libsodium does all the cryptography.
 #include <array>
@@ -29,7 +30,8 @@ struct KeyPair {
 KeyPair GenerateKeyPair();
 
 // The signature line (base64, no line end) for the file of entry `name` in `version`. Throws
-// std::runtime_error when the file cannot be read.
+// std::invalid_argument for a version or name with a NUL, std::runtime_error when the file
+// cannot be read.
 std::string SignUpdateFile(const SecretKey& key, std::string_view version, std::string_view name,
                            const std::filesystem::path& file);
 

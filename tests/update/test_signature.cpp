@@ -80,6 +80,25 @@ TEST(UpdateSignature, OnlyTheSignatureOfThisFileNameAndVersionByThePublisherVeri
         VerifyUpdateFile(publisher.Key, "1.0.1", "Kurvo.exe", folder.Path() / "missing", good));
 }
 
+// The signed message joins version, name and file with NULs: a NUL moved from the file into the
+// name, and the name into the version, would give the same message for another file.
+TEST(UpdateSignature, AVersionOrNameWithANulNeitherSignsNorVerifies) {
+    test::TempFolder folder;
+    const Publisher publisher(folder);
+    const auto file = folder.Path() / "Kurvo.exe_u";
+    WriteFile(file, std::string("Genie.acs\0pictures", 18));
+    const std::string good = publisher.Sign("1.0.1", "Kurvo.exe", file);
+    WriteFile(file, "pictures");
+    EXPECT_FALSE(VerifyUpdateFile(publisher.Key, std::string("1.0.1\0Kurvo.exe", 15), "Genie.acs",
+                                  file, good));
+
+    const KeyPair pair = GenerateKeyPair();
+    for (const auto& [version, name] :
+         {std::pair{std::string("1.0.1\0", 6), std::string("Kurvo.exe")},
+          std::pair{std::string("1.0.1"), std::string("Kurvo\0.exe", 10)}})
+        EXPECT_THROW(SignUpdateFile(pair.Secret, version, name, file), std::invalid_argument);
+}
+
 TEST(UpdateSignature, KeygenWritesAPrivateFileAndNeverOverwritesOne) {
     test::TempFolder folder;
     const Publisher publisher(folder);
