@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -18,9 +19,17 @@ void InitSodium() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
 }
 
+// libsodium's decoder takes every byte from 0x80 up for "/", so the alphabet is checked first.
+bool Base64Alphabet(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return IsLetter(c) || IsDigit(c) || c == '+' || c == '/' || c == '=';
+    });
+}
+
 template <size_t N> std::optional<std::array<uint8_t, N>> DecodeExactly(std::string_view text) {
     InitSodium();
     text = Trim(text, kBlanks);
+    if (!Base64Alphabet(text)) return std::nullopt;
     std::array<uint8_t, N> bytes{};
     size_t size = 0;
     const char* end = nullptr;

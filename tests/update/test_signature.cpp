@@ -80,6 +80,35 @@ TEST(UpdateSignature, OnlyTheSignatureOfThisFileNameAndVersionByThePublisherVeri
         VerifyUpdateFile(publisher.Key, "1.0.1", "Kurvo.exe", folder.Path() / "missing", good));
 }
 
+// libsodium's decoder reads every byte from 0x80 up as "/": such a text is no base64 at all.
+TEST(UpdateSignature, OnlyTextsOfTheBase64AlphabetDecode) {
+    const std::array<uint8_t, 32> ones = [] {
+        std::array<uint8_t, 32> bytes{};
+        bytes.fill(0xFF);
+        return bytes;
+    }();
+    const std::string key = EncodeBase64(ones.data(), ones.size()); // "////...8="
+    ASSERT_TRUE(DecodePublicKey(key));
+    for (const char high : {'\x80', '\xB6', '\xFF'}) {
+        std::string spoilt = key;
+        spoilt[5] = high;
+        EXPECT_FALSE(DecodePublicKey(spoilt)) << int(high);
+    }
+
+    test::TempFolder folder;
+    const KeyPair pair = GenerateKeyPair();
+    const auto file = folder.Path() / "Kurvo.exe_u";
+    std::string signature;
+    for (int i = 0; signature.find('/') == std::string::npos && i < 100; ++i) {
+        WriteFile(file, "program " + std::to_string(i));
+        signature = SignUpdateFile(pair.Secret, "1.0.1", "Kurvo.exe", file);
+    }
+    ASSERT_NE(signature.find('/'), std::string::npos);
+    ASSERT_TRUE(VerifyUpdateFile(pair.Public, "1.0.1", "Kurvo.exe", file, signature));
+    signature[signature.find('/')] = '\xAF';
+    EXPECT_FALSE(VerifyUpdateFile(pair.Public, "1.0.1", "Kurvo.exe", file, signature));
+}
+
 // The signed message joins version, name and file with NULs: a NUL moved from the file into the
 // name, and the name into the version, would give the same message for another file.
 TEST(UpdateSignature, AVersionOrNameWithANulNeitherSignsNorVerifies) {
