@@ -1,0 +1,132 @@
+// Any bytes as a character file: the reader rejects them or gives back fields within the
+// declared bounds, from which the writer makes the same bytes again; LoadCharacter, reading the
+// same bytes from a file, loads exactly the files the reader takes whose pictures are PNGs of
+// one size within the limit. A second load has every chunk checksum of the pictures made
+// right, so that changed picture headers and data reach the decoder instead of its checksum
+// test.
+#include "FuzzCheck.h"
+#include "narration/Character.h"
+#include "narration/CharacterFile.h"
+
+#include <QCoreApplication>
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using kurvo::fuzz::Fail;
+
+struct Folder {
+    Folder() {
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "kurvo-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) Fail("mkdtemp");
+        Path = pattern + "/Genie.acs";
+    }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(Path).parent_path(), ignored);
+    }
+    std::string Path;
+};
+
+uint32_t Crc32(std::string_view bytes) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char b : bytes)
+        crc = table[(crc ^ static_cast<unsigned char>(b)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// Every whole chunk after the PNG signature gets the checksum of its type and data.
+void RepairChecksums(std::string& png) {
+    for (size_t at = 8; at + 12 <= png.size();) {
+        uint32_t length = 0;
+        for (size_t i = 0; i < 4; ++i)
+            length = length << 8 | static_cast<unsigned char>(png[at + i]);
+        if (length > png.size() - at - 12) return;
+        const uint32_t crc = Crc32(std::string_view(png).substr(at + 4, 4 + length));
+        for (size_t i = 0; i < 4; ++i)
+            png[at + 8 + length + i] = static_cast<char>(crc >> (24 - 8 * i));
+        at += 12 + length;
+    }
+}
+
+void CheckBounds(const kurvo::CharacterFile& file, std::string_view bytes) {
+    if (file.Name.empty() || file.Name.size() > 64 || file.Voice.empty() ||
+        file.Voice.size() > 64 || file.Pitch < 0 || file.Pitch > 100 || file.Rate < 80 ||
+        file.Rate > 450 || file.Frames.size() < 2 || file.Frames.size() > kurvo::kMaxFrames)
+        Fail("a field outside its bounds");
+    size_t total = 8 + 1 + 1 + file.Name.size() + 1 + file.Voice.size() + 1 + 2 + 1;
+    for (const std::string& frame : file.Frames) {
+        if (frame.empty() || frame.size() > kurvo::kMaxFrameBytes) Fail("a frame out of bounds");
+        total += 4 + frame.size();
+    }
+    if (total != bytes.size()) Fail("the fields do not add up to the file");
+    if (kurvo::WriteCharacterFile(file) != bytes) Fail("the file does not write back the same");
+}
+
+void Write(const std::string& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void CheckLoaded(const std::optional<kurvo::Character>& character,
+                 const kurvo::CharacterFile& file) {
+    if (!character) return;
+    if (character->Name != QString::fromStdString(file.Name) ||
+        character->Voice.Name != file.Voice || character->Voice.Pitch != file.Pitch ||
+        character->Voice.Rate != file.Rate || character->Frames.size() != file.Frames.size())
+        Fail("the character is not its file");
+    const QSize size = character->Frames[0].size();
+    if (size.isEmpty() || size.width() > kurvo::kMaxCharacterPixels ||
+        size.height() > kurvo::kMaxCharacterPixels)
+        Fail("a picture outside the size limit");
+    for (const QImage& frame : character->Frames)
+        if (frame.size() != size || frame.format() != QImage::Format_ARGB32_Premultiplied)
+            Fail("pictures of different sizes or formats");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static int argc = 1;
+    static char name[] = "fuzz_character";
+    static char* argv[] = {name, nullptr};
+    static const QCoreApplication app(argc, argv);
+    // The decoder's complaints about broken pictures are expected here, by the thousand.
+    static const auto quiet =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    (void)quiet;
+    static const Folder folder;
+    const std::string_view bytes = kurvo::fuzz::Bytes(data, size);
+
+    const std::optional<kurvo::CharacterFile> file = kurvo::ParseCharacterFile(bytes);
+    if (file) CheckBounds(*file, bytes);
+    Write(folder.Path, bytes);
+    if (kurvo::ReadCharacterFile(folder.Path).has_value() != file.has_value())
+        Fail("the file reader and the byte reader disagree");
+    const std::optional<kurvo::Character> character = kurvo::LoadCharacter(folder.Path);
+    if (character && !file) Fail("a character from a file the reader rejects");
+    if (!file) return 0;
+    CheckLoaded(character, *file);
+
+    kurvo::CharacterFile repaired = *file;
+    for (std::string& frame : repaired.Frames)
+        RepairChecksums(frame);
+    Write(folder.Path, kurvo::WriteCharacterFile(repaired));
+    CheckLoaded(kurvo::LoadCharacter(folder.Path), repaired);
+    return 0;
+}
