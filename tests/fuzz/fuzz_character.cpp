@@ -5,11 +5,11 @@
 // right, so that changed picture headers and data reach the decoder instead of its checksum
 // test.
 #include "FuzzCheck.h"
+#include "PngChunk.h"
 #include "narration/Character.h"
 #include "narration/CharacterFile.h"
 
 #include <QCoreApplication>
-#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -33,23 +33,6 @@ struct Folder {
     std::string Path;
 };
 
-uint32_t Crc32(std::string_view bytes) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char b : bytes)
-        crc = table[(crc ^ static_cast<unsigned char>(b)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
 // Every whole chunk after the PNG signature gets the checksum of its type and data.
 void RepairChecksums(std::string& png) {
     for (size_t at = 8; at + 12 <= png.size();) {
@@ -57,9 +40,9 @@ void RepairChecksums(std::string& png) {
         for (size_t i = 0; i < 4; ++i)
             length = length << 8 | static_cast<unsigned char>(png[at + i]);
         if (length > png.size() - at - 12) return;
-        const uint32_t crc = Crc32(std::string_view(png).substr(at + 4, 4 + length));
-        for (size_t i = 0; i < 4; ++i)
-            png[at + 8 + length + i] = static_cast<char>(crc >> (24 - 8 * i));
+        png.replace(at + 8 + length, 4,
+                    kurvo::test::BigEndian(
+                        kurvo::test::Crc32(std::string_view(png).substr(at + 4, 4 + length))));
         at += 12 + length;
     }
 }
