@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
@@ -82,12 +83,15 @@ bool Recorder::Saw(const std::string& line) const {
 }
 
 PeerProcess::PeerProcess(const std::vector<std::string>& args) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+    // Close-on-exec, so that no other child holds the peer's pipes open; dup2 clears it on
+    // the peer's own ends.
+    int outFds[2], inFds[2];
+    if (pipe2(outFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (pipe2(inFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_adddup2(&actions, outFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, inFds[0], 0);
     std::vector<std::string> all{"python3", NET_PEER_SCRIPT};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -96,8 +100,10 @@ PeerProcess::PeerProcess(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     const int rc = posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    m_out = pipeFds[0];
+    close(outFds[1]);
+    close(inFds[0]);
+    m_out = outFds[0];
+    m_in = inFds[1];
     if (rc != 0) throw std::runtime_error("cannot start python3");
     m_port = std::stoi(ReadLine(5000));
 }
@@ -108,6 +114,12 @@ PeerProcess::~PeerProcess() {
         waitpid(m_pid, nullptr, 0);
     }
     if (m_out >= 0) close(m_out);
+    if (m_in >= 0) close(m_in);
+}
+
+void PeerProcess::GoAhead() {
+    const char line = '\n';
+    if (write(m_in, &line, 1) != 1) throw std::runtime_error("the peer is gone");
 }
 
 std::string PeerProcess::ReadLine(int timeoutMs) {

@@ -53,12 +53,15 @@ class PeerProcess {
     explicit PeerProcess(const std::vector<std::string>& args);
     ~PeerProcess();
     int Port() const { return m_port; }
+    // Lets a peer that waits for the test's go-ahead carry on.
+    void GoAhead();
     // The peer's last line, once it has ended (bounded wait); "" when it did not.
     std::string Result(int timeoutMs = 5000);
 
   private:
     std::string ReadLine(int timeoutMs);
     int m_pid = -1;
+    int m_in = -1;
     int m_out = -1;
     int m_port = 0;
     std::string m_pending;

@@ -3,13 +3,14 @@
 It listens on an ephemeral port, prints the port on the first line, serves one connection
 and prints what it saw on the last line:
   send-close N   sends N bytes (byte i is i mod 251) and closes; prints "sent N"
-  sink DELAY     waits DELAY seconds, reads to the end; prints "received N FIRST LAST" (the
-                 count and the hex of the first and the last 8 bytes)
+  sink           waits for a line on stdin (the test's go-ahead), reads to the end; prints
+                 "received N FIRST LAST" (the count and the hex of the first and the last 8
+                 bytes)
 Every wait is bounded, so the peer ends by itself.
 """
+import select
 import socket
 import sys
-import time
 
 
 def main():
@@ -27,7 +28,10 @@ def main():
         conn.close()
         print("sent", n, flush=True)
     elif mode == "sink":
-        time.sleep(float(sys.argv[2]))
+        # Nothing is read before the go-ahead, so the sender is sure to find the
+        # connection full whatever the machine's load.
+        if select.select([sys.stdin], [], [], 10)[0]:
+            sys.stdin.readline()
         data = bytearray()
         while True:
             piece = conn.recv(65536)

@@ -56,17 +56,18 @@ TEST_F(NetTransfer, EveryByteOfAPeerArrivesBeforeItsClose) {
 
 TEST_F(NetTransfer, ALargeSendGoesInPiecesWithProgressAtTheTwoPoints) {
     constexpr size_t kSize = 16 << 20;
-    PeerProcess peer({"sink", "0.3"});
+    const std::string body = Pattern(kSize);
+    PeerProcess peer({"sink"});
     Recorder r;
     r.Socket->Connect("127.0.0.1", peer.Port());
     ASSERT_TRUE(Pump([&] { return r.Saw("Connect"); }));
-    const std::string body = Pattern(kSize);
     r.Socket->SendData(body);
     ASSERT_EQ(r.Log.size(), 2u) << "the system takes part of it at once";
     EXPECT_EQ(r.Log[1].rfind("SendProgress ", 0), 0u);
     EXPECT_NE(r.Log[1].substr(r.Log[1].rfind(' ')), " 0");
     r.Socket->SendData("tail");
     EXPECT_EQ(r.Log.size(), 2u) << "a send behind waiting bytes only appends";
+    peer.GoAhead();
     ASSERT_TRUE(Pump([&] { return r.Saw("SendComplete"); }, 10000));
     int64_t sent = 0;
     for (size_t i = 1; i < r.Log.size(); ++i) {
