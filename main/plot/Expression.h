@@ -95,6 +95,11 @@ Program Parse(std::string_view text, bool markerIsVar);
 // exactly as the input does, failures and their order included.
 void Optimize(Program& program);
 
+// A program that takes X or a number and then works on that one value alone, in at most this
+// many steps: it needs no stack, and the fast path runs it without a loop.
+inline constexpr size_t kMaxChain = 6;
+bool IsChain(const Program& program);
+
 struct Outcome {
     double Value;
     int32_t Error; // 0 on success
@@ -106,5 +111,10 @@ Outcome Run(const Program& program, double x, double* stack);
 } // namespace kurvo::expr
 
 namespace kurvo {
-struct CompiledFormula::Program : expr::Program {};
+struct CompiledFormula::Program : expr::Program {
+    // How a sample runs this program, chosen once for its shape by ChooseSampling.
+    EvalResult (*Sample)(const expr::Program& program, double x) = nullptr;
+    // For a parsed (and, without a parse error, optimized) program.
+    void ChooseSampling();
+};
 } // namespace kurvo

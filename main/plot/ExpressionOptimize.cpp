@@ -2,6 +2,7 @@
 // once per formula by the fast path.
 #include "plot/Expression.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kurvo::expr {
@@ -55,7 +56,35 @@ bool AllConstant(const std::vector<Instr>& code, size_t from) {
     return true;
 }
 
+// The instructions that take or leave nothing on the stack under the top.
+bool OnTopAlone(Op op) {
+    switch (op) {
+    case Op::Const:
+    case Op::Var:
+    case Op::Fail:
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Div:
+    case Op::Pow:
+    case Op::IntDiv:
+    case Op::Mod:
+    case Op::RoundN:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
+
+bool IsChain(const Program& program) {
+    const std::vector<Instr>& code = program.Code;
+    if (program.Error || code.empty() || code.size() > kMaxChain + 1) return false;
+    if (code[0].Code != Op::Var && code[0].Code != Op::Const) return false;
+    return std::all_of(code.begin() + 1, code.end(),
+                       [](const Instr& in) { return OnTopAlone(in.Code); });
+}
 
 void Optimize(Program& program) {
     std::vector<Instr> out;

@@ -1,6 +1,7 @@
 // The stack machine under both evaluation paths, and the per-sample evaluation of compiled
 // formulas built on it.
 #include "plot/Expression.h"
+#include "plot/Round15Scaled.h"
 
 #include "core/Numbers.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace kurvo::expr {
 namespace {
@@ -105,44 +107,14 @@ int32_t RoundDigits(double a, double digits, double& out) {
     return 0;
 }
 
-// One instruction. The top of the stack is held in top and the values under it in
-// stack[..sp), so that a chain of operations on one value never goes through memory.
-inline int32_t Step(const Instr& in, double& top, double*& sp, double x) {
+// An instruction that works on the top of the stack alone, with a constant or X at most.
+[[gnu::always_inline]] inline int32_t OnTop(const Instr& in, double& top, double x) {
     switch (in.Code) {
-    case Op::Const:
-        *sp++ = top;
-        top = in.Value;
-        return 0;
-    case Op::Var:
-        *sp++ = top;
-        top = x;
-        return 0;
-    case Op::Fail:
-        return in.Error;
     case Op::Nop:
         return 0;
     case Op::Neg:
         top = -top;
         return 0;
-    case Op::Add:
-        return Done(*--sp + top, top);
-    case Op::Sub:
-        return Done(*--sp - top, top);
-    case Op::Mul:
-        return Done(*--sp * top, top);
-    case Op::Div:
-        --sp;
-        return Divide(*sp, top, top);
-    case Op::Pow:
-        --sp;
-        return Power(*sp, top, top);
-    case Op::IntDiv:
-    case Op::Mod:
-        --sp;
-        return WholeDivision(in.Code, *sp, top, top);
-    case Op::RoundN:
-        --sp;
-        return RoundDigits(*sp, top, top);
     case Op::AddC:
         return Done(top + in.Value, top);
     case Op::SubC:
@@ -220,8 +192,47 @@ inline int32_t Step(const Instr& in, double& top, double*& sp, double x) {
     case Op::Round:
         top = RoundHalfEven(top);
         return 0;
+    default: // the instructions that take the stack, which Step keeps
+        return 0;
     }
-    return 0;
+}
+
+// One instruction. The top of the stack is held in top and the values under it in
+// stack[..sp), so that a chain of operations on one value never goes through memory.
+[[gnu::always_inline]] inline int32_t Step(const Instr& in, double& top, double*& sp, double x) {
+    switch (in.Code) {
+    case Op::Const:
+        *sp++ = top;
+        top = in.Value;
+        return 0;
+    case Op::Var:
+        *sp++ = top;
+        top = x;
+        return 0;
+    case Op::Fail:
+        return in.Error;
+    case Op::Add:
+        return Done(*--sp + top, top);
+    case Op::Sub:
+        return Done(*--sp - top, top);
+    case Op::Mul:
+        return Done(*--sp * top, top);
+    case Op::Div:
+        --sp;
+        return Divide(*sp, top, top);
+    case Op::Pow:
+        --sp;
+        return Power(*sp, top, top);
+    case Op::IntDiv:
+    case Op::Mod:
+        --sp;
+        return WholeDivision(in.Code, *sp, top, top);
+    case Op::RoundN:
+        --sp;
+        return RoundDigits(*sp, top, top);
+    default:
+        return OnTop(in, top, x);
+    }
 }
 
 [[gnu::always_inline]] inline Outcome Execute(const Program& program, double x, double* stack) {
@@ -243,6 +254,27 @@ inline int32_t Step(const Instr& in, double& top, double*& sp, double x) {
     return {top, 0};
 }
 
+// The steps of a chain from in on, each with a dispatch of its own: every one of them takes
+// the same branch at every sample, which the processor soon knows.
+template <size_t Steps>
+[[gnu::always_inline]] inline int32_t RunSteps(const Instr* in, double& top, double x) {
+    if constexpr (Steps == 0) {
+        return 0;
+    } else {
+        if (const int32_t e = OnTop(*in, top, x)) return e;
+        return RunSteps<Steps - 1>(in + 1, top, x);
+    }
+}
+
+// A chain of 1 + Steps instructions.
+template <size_t Steps>
+[[gnu::always_inline]] inline Outcome RunChain(const Program& program, double x) {
+    const Instr* const first = program.Code.data();
+    double top = first->Code == Op::Var ? x : first->Value;
+    if (const int32_t e = RunSteps<Steps>(first + 1, top, x)) return {0, e};
+    return {top, 0};
+}
+
 [[gnu::noinline]] Outcome ExecuteOnHeap(const Program& program, double x) {
     std::vector<double> stack(program.MaxStack);
     return Execute(program, x, stack.data());
@@ -257,20 +289,51 @@ Outcome Run(const Program& program, double x, double* stack) {
 } // namespace kurvo::expr
 
 namespace kurvo {
+namespace {
 
-// Here rather than with the rest of the class, so that the machine is inlined into the one call
-// that runs for every sample.
-EvalResult CompiledFormula::Evaluate(double x) const {
-    const Program& program = *program_;
-    if (program.Error) return EvalResult{false, program.Error, 0};
-    constexpr size_t kSmallStack = 32;
-    double stack[kSmallStack];
-    const double seenX = Round15(x);
-    const expr::Outcome outcome = program.MaxStack <= kSmallStack
-                                      ? expr::Execute(program, seenX, stack)
-                                      : expr::ExecuteOnHeap(program, seenX);
+using SampleFunction = EvalResult(const expr::Program& program, double x);
+
+// One sample: X as its text reads, the program, then Y as its text reads back.
+template <class Machine>
+[[gnu::always_inline]] inline EvalResult Sample(const expr::Program& program, double x,
+                                                Machine run) {
+    const expr::Outcome outcome = run(program, round15::Round15Inline(x));
     if (outcome.Error) return EvalResult{false, outcome.Error, 0};
-    return expr::RoundedY(outcome.Value);
+    return round15::RoundedYInline(outcome.Value);
+}
+
+EvalResult FailedParse(const expr::Program& program, double) {
+    return EvalResult{false, program.Error, 0};
+}
+
+template <size_t Steps> EvalResult ChainSample(const expr::Program& program, double x) {
+    return Sample(program, x, expr::RunChain<Steps>);
+}
+
+template <size_t... Steps>
+constexpr std::array<SampleFunction*, sizeof...(Steps)>
+ChainSamples(std::index_sequence<Steps...>) {
+    return {ChainSample<Steps>...};
+}
+
+EvalResult StackSample(const expr::Program& program, double x) {
+    return Sample(program, x, [](const expr::Program& p, double seenX) {
+        constexpr size_t kSmallStack = 32;
+        double stack[kSmallStack];
+        return p.MaxStack <= kSmallStack ? expr::Execute(p, seenX, stack)
+                                         : expr::ExecuteOnHeap(p, seenX);
+    });
+}
+
+} // namespace
+
+void CompiledFormula::Program::ChooseSampling() {
+    static constexpr auto kChains = ChainSamples(std::make_index_sequence<expr::kMaxChain + 1>());
+    Sample = Error ? FailedParse : expr::IsChain(*this) ? kChains[Code.size() - 1] : StackSample;
+}
+
+EvalResult CompiledFormula::Evaluate(double x) const {
+    return program_->Sample(*program_, x);
 }
 
 } // namespace kurvo

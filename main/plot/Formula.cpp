@@ -71,6 +71,7 @@ CompiledFormula::CompiledFormula(std::string_view formulaText)
     const std::string marker(1, expr::kXMarker);
     static_cast<expr::Program&>(*program_) = expr::Parse(Rewrite(formulaText, marker, true), true);
     if (!program_->Error) expr::Optimize(*program_);
+    program_->ChooseSampling();
 }
 
 CompiledFormula::~CompiledFormula() = default;

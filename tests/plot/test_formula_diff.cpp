@@ -127,6 +127,28 @@ TEST(CompiledFormula, AgreesWithTheLiteralPathOnHandPickedFormulas) {
         EXPECT_EQ(Disagreement(f), "");
 }
 
+// X or a number worked on alone, in 0 to 7 steps: the lengths the fast path runs without a
+// loop and the first it runs with one, failures in the middle and a chain from a number that
+// cannot be folded since it fails.
+TEST(CompiledFormula, AgreesWithTheLiteralPathOnChainsOfEveryLength) {
+    const char* formulas[] = {
+        "X",
+        "-X",
+        "Sqr(Abs(X))",
+        "Exp(X*100)*0",
+        "CInt(X*1E4)*2-1",
+        "Sqr(Abs(X))*2+1",
+        "Exp(Sin(X)*2)/3-1",
+        "Int(Tan(X)*3)^2/7+X",
+        "Log(Abs(Sin(X)*2)+1)*3-X",
+        "Log(-1)*X",
+        "1/0+X",
+        "Sqr(-4)^X",
+    };
+    for (const char* f : formulas)
+        EXPECT_EQ(Disagreement(f), "");
+}
+
 // Random formulas from the pieces users combine, with some that break the syntax.
 class FormulaGenerator {
   public:
