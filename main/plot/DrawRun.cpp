@@ -5,6 +5,7 @@
 #include "plot/Grid.h"
 
 #include <chrono>
+#include <cmath>
 #include <optional>
 
 namespace kurvo {
@@ -41,6 +42,34 @@ class EventPacer {
     Clock::time_point last_ = Clock::now();
     unsigned count_ = 0;
     unsigned passes_ = 0;
+};
+
+// The samples' X rounded to 15 digits, as every slot's formula sees them: worked out by the
+// first slot over a field and read back by the next ones, for the first kKept samples (8 MB).
+class RoundedXs {
+  public:
+    // Before the samples of a slot, with the field they are taken on.
+    void Start(double minX, double maxX) {
+        if (minX != minX_ || maxX != maxX_) {
+            minX_ = minX, maxX_ = maxX;
+            values_.clear();
+        }
+        next_ = 0;
+    }
+    // Round15(x) for the next sample x of the slot.
+    double Next(double x) {
+        const size_t i = next_++;
+        if (i < values_.size()) return values_[i];
+        const double seen = Round15(x);
+        if (i == values_.size() && i < kKept) values_.push_back(seen);
+        return seen;
+    }
+
+  private:
+    static constexpr size_t kKept = size_t{1} << 20;
+    double minX_ = NAN, maxX_ = NAN;
+    std::vector<double> values_;
+    size_t next_ = 0;
 };
 
 bool IsBlank(const std::string& text) {
@@ -109,6 +138,7 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
     field.SetDrawWidth(2);
 
     RunState run;
+    RoundedXs roundedXs;
     for (int i = 0; i < kSlotCount && !gridFailure; ++i) {
         run.PenDown = false;
         field.SetForeColor(state.FormulaColor[i]);
@@ -120,6 +150,7 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
         CompiledFormula formula(compiledText);
         unsigned checkedAfter = events.Passes();
         YRange range(state);
+        roundedXs.Start(state.MinX, state.MaxX);
         const bool goOn = ForEachSample(state.MinX, state.MaxX, [&](double x) {
             // A dialog run inside an event pass may change the text or the bounds under a
             // running slot; every sample is treated with them as they are then.
@@ -131,7 +162,7 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
                     formula = CompiledFormula(compiledText);
                 }
             }
-            TreatSample(run, formula.Evaluate(x), x, range, field);
+            TreatSample(run, formula.EvaluateRounded(roundedXs.Next(x)), x, range, field);
             if (!events.MaybeNow()) return false;
             run.PrevY = run.SampleY;
             run.PrevX = x;

@@ -112,8 +112,10 @@ Outcome Run(const Program& program, double x, double* stack);
 
 namespace kurvo {
 struct CompiledFormula::Program : expr::Program {
-    // How a sample runs this program, chosen once for its shape by ChooseSampling.
+    // How a sample runs this program, chosen once for its shape by ChooseSampling; the second
+    // for an X already rounded.
     EvalResult (*Sample)(const expr::Program& program, double x) = nullptr;
+    EvalResult (*SampleRounded)(const expr::Program& program, double seenX) = nullptr;
     // For a parsed (and, without a parse error, optimized) program.
     void ChooseSampling();
 };

@@ -294,10 +294,12 @@ namespace {
 using SampleFunction = EvalResult(const expr::Program& program, double x);
 
 // One sample: X as its text reads, the program, then Y as its text reads back.
-template <class Machine>
+// One sample: X as its text reads (unless it comes so already), the program, then Y as its
+// text reads back.
+template <bool XRounded, class Machine>
 [[gnu::always_inline]] inline EvalResult Sample(const expr::Program& program, double x,
                                                 Machine run) {
-    const expr::Outcome outcome = run(program, round15::Round15Inline(x));
+    const expr::Outcome outcome = run(program, XRounded ? x : round15::Round15Inline(x));
     if (outcome.Error) return EvalResult{false, outcome.Error, 0};
     return round15::RoundedYInline(outcome.Value);
 }
@@ -306,18 +308,13 @@ EvalResult FailedParse(const expr::Program& program, double) {
     return EvalResult{false, program.Error, 0};
 }
 
-template <size_t Steps> EvalResult ChainSample(const expr::Program& program, double x) {
-    return Sample(program, x, expr::RunChain<Steps>);
+template <bool XRounded, size_t Steps>
+EvalResult ChainSample(const expr::Program& program, double x) {
+    return Sample<XRounded>(program, x, expr::RunChain<Steps>);
 }
 
-template <size_t... Steps>
-constexpr std::array<SampleFunction*, sizeof...(Steps)>
-ChainSamples(std::index_sequence<Steps...>) {
-    return {ChainSample<Steps>...};
-}
-
-EvalResult StackSample(const expr::Program& program, double x) {
-    return Sample(program, x, [](const expr::Program& p, double seenX) {
+template <bool XRounded> EvalResult StackSample(const expr::Program& program, double x) {
+    return Sample<XRounded>(program, x, [](const expr::Program& p, double seenX) {
         constexpr size_t kSmallStack = 32;
         double stack[kSmallStack];
         return p.MaxStack <= kSmallStack ? expr::Execute(p, seenX, stack)
@@ -325,15 +322,28 @@ EvalResult StackSample(const expr::Program& program, double x) {
     });
 }
 
+template <bool XRounded, size_t... Steps>
+SampleFunction* Choose(const expr::Program& program, std::index_sequence<Steps...>) {
+    static constexpr std::array<SampleFunction*, sizeof...(Steps)> kChains{
+        ChainSample<XRounded, Steps>...};
+    if (program.Error) return FailedParse;
+    return expr::IsChain(program) ? kChains[program.Code.size() - 1] : StackSample<XRounded>;
+}
+
 } // namespace
 
 void CompiledFormula::Program::ChooseSampling() {
-    static constexpr auto kChains = ChainSamples(std::make_index_sequence<expr::kMaxChain + 1>());
-    Sample = Error ? FailedParse : expr::IsChain(*this) ? kChains[Code.size() - 1] : StackSample;
+    constexpr auto kLengths = std::make_index_sequence<expr::kMaxChain + 1>();
+    Sample = Choose<false>(*this, kLengths);
+    SampleRounded = Choose<true>(*this, kLengths);
 }
 
 EvalResult CompiledFormula::Evaluate(double x) const {
     return program_->Sample(*program_, x);
+}
+
+EvalResult CompiledFormula::EvaluateRounded(double seenX) const {
+    return program_->SampleRounded(*program_, seenX);
 }
 
 } // namespace kurvo

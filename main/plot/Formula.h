@@ -49,6 +49,9 @@ class CompiledFormula {
     CompiledFormula& operator=(CompiledFormula&&) noexcept;
 
     EvalResult Evaluate(double x) const;
+    // Evaluate for an x already rounded: seenX is Round15(x), which several formulas over the
+    // same samples then work out only once.
+    EvalResult EvaluateRounded(double seenX) const;
 
   private:
     struct Program;

@@ -225,6 +225,25 @@ TEST(DrawRun, FormulaEditedDuringTheRunTakesEffectAtTheNextSample) {
     EXPECT_GT(test::CountColour(field.Image(), kBlue), 300);
 }
 
+TEST(DrawRun, XBoundsEditedBetweenSlotsTakeEffectInTheNextSlot) {
+    PlotState state = WithSlots({{0, "X", kBlue}, {1, "X", kGreen}});
+    Surface field(kSize, kSize);
+    Recorder r;
+    DrawHooks hooks = r.Hooks();
+    hooks.ProcessEvents = [&] {
+        if (r.statuses.back() == "Kurvo :: Drawing function 1...") state.MinX = 0;
+        return true;
+    };
+    DrawFormulas(state, field, hooks);
+    // At X = 5 the green curve runs through Y = 5; at X = -5, before its new start, only blue.
+    const Picture drawn = field.Image();
+    const auto green = test::RunsInColumn(drawn, 243, kGreen);
+    ASSERT_EQ(green.size(), 1u);
+    EXPECT_NEAR(green[0].first, 81, 2);
+    EXPECT_TRUE(test::RunsInColumn(drawn, 81, kGreen).empty());
+    EXPECT_FALSE(test::RunsInColumn(drawn, 81, kBlue).empty());
+}
+
 TEST(DrawRun, YBoundsEditedDuringTheRunTakeEffectAfterThatEventPass) {
     PlotState state = WithSlots({{0, "5", kBlue}});
     state.MinX = -1500, state.MaxX = 1500; // many milliseconds, so passes fall between samples

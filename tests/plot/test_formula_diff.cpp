@@ -149,6 +149,21 @@ TEST(CompiledFormula, AgreesWithTheLiteralPathOnChainsOfEveryLength) {
         EXPECT_EQ(Disagreement(f), "");
 }
 
+// A run of several slots rounds each sample's X once and hands it over already rounded.
+TEST(CompiledFormula, GivesTheSameForAnXRoundedBeforehand) {
+    for (const char* f : {"X", "Sin(X)*5", "1/(1+X^2)*8", "Log(Abs(Sin(X)*2)+1)*3-X", "(X+1)(X-1)",
+                          "FOO(X)", "Log(-1)*X"}) {
+        const CompiledFormula compiled(f);
+        for (double x : Samples()) {
+            const EvalResult want = compiled.Evaluate(x),
+                             got = compiled.EvaluateRounded(Round15(x));
+            ASSERT_TRUE(want.Ok == got.Ok && want.Error == got.Error &&
+                        std::bit_cast<uint64_t>(want.Value) == std::bit_cast<uint64_t>(got.Value))
+                << f << " at X=" << FormatNumber15(x);
+        }
+    }
+}
+
 // Random formulas from the pieces users combine, with some that break the syntax.
 class FormulaGenerator {
   public:
