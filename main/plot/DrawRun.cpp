@@ -4,6 +4,7 @@
 #include "plot/Formula.h"
 #include "plot/Grid.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -53,6 +54,9 @@ class RoundedXs {
         if (minX != minX_ || maxX != maxX_) {
             minX_ = minX, maxX_ = maxX;
             values_.clear();
+            // Room for all at once: growing step by step would copy them over and over.
+            if (maxX >= minX)
+                values_.reserve(std::min(kKept, static_cast<size_t>((maxX - minX) / 0.005) + 2));
         }
         next_ = 0;
     }
