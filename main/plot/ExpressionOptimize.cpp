@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace kurvo::expr {
 namespace {
@@ -54,6 +55,15 @@ bool AllConstant(const std::vector<Instr>& code, size_t from) {
     for (size_t i = from; i < code.size(); ++i)
         if (code[i].Code != Op::Const) return false;
     return true;
+}
+
+// A division by a power of two is the multiplication by its inverse, exactly: both are the one
+// rounding of the same product, whatever the result, as long as the inverse is a double.
+bool ExactInverse(double c, double& inverse) {
+    int exponent = 0;
+    if (std::fabs(std::frexp(c, &exponent)) != 0.5) return false;
+    inverse = 1 / c;
+    return std::isfinite(inverse);
 }
 
 // The instructions that take or leave nothing on the stack under the top.
@@ -114,8 +124,12 @@ void Optimize(Program& program) {
         };
         if (forms.RightConst != Op::Nop && single(last, out.size(), Op::Const)) {
             const double c = out.back().Value;
-            out.back() =
-                Instr{in.Code == Op::Pow && c == 2 ? Op::Square : forms.RightConst, 0, 0, c};
+            if (in.Code == Op::Pow && c == 2)
+                out.back() = Instr{Op::Square};
+            else if (double inverse = 0; in.Code == Op::Div && ExactInverse(c, inverse))
+                out.back() = Instr{Op::MulC, 0, 0, inverse};
+            else
+                out.back() = Instr{forms.RightConst, 0, 0, c};
         } else if (forms.LeftConst != Op::Nop && single(start, last, Op::Const)) {
             const double c = out[start].Value;
             out[start].Code = Op::Nop;

@@ -128,8 +128,8 @@ TEST(CompiledFormula, AgreesWithTheLiteralPathOnHandPickedFormulas) {
 }
 
 // X or a number worked on alone, in 0 to 7 steps: the lengths the fast path runs without a
-// loop and the first it runs with one, failures in the middle and a chain from a number that
-// cannot be folded since it fails.
+// loop and the first it runs with one, failures in the middle, a chain from a number that
+// cannot be folded since it fails, and divisions by powers of two down to subnormal results.
 TEST(CompiledFormula, AgreesWithTheLiteralPathOnChainsOfEveryLength) {
     const char* formulas[] = {
         "X",
@@ -144,6 +144,13 @@ TEST(CompiledFormula, AgreesWithTheLiteralPathOnChainsOfEveryLength) {
         "Log(-1)*X",
         "1/0+X",
         "Sqr(-4)^X",
+        "Tan(X)/4",
+        "X/-0.5",
+        "X*1E-310/4",
+        "X*1E300/2^-100",
+        "X/2^-1023",
+        "X/2^1023",
+        "X/1E-300",
     };
     for (const char* f : formulas)
         EXPECT_EQ(Disagreement(f), "");
