@@ -100,6 +100,16 @@ void Optimize(Program& program);
 inline constexpr size_t kMaxChain = 6;
 bool IsChain(const Program& program);
 
+// How a sample of the fast path runs a program, chosen once for its shape: Sample takes the
+// sample's x, SampleRounded x already rounded to 15 digits.
+using SampleFunction = EvalResult(const Program& program, double x);
+struct Sampling {
+    SampleFunction* Sample;
+    SampleFunction* SampleRounded;
+};
+// For a parsed (and, without a parse error, optimized) program.
+Sampling ChooseSampling(const Program& program);
+
 struct Outcome {
     double Value;
     int32_t Error; // 0 on success
@@ -111,12 +121,5 @@ Outcome Run(const Program& program, double x, double* stack);
 } // namespace kurvo::expr
 
 namespace kurvo {
-struct CompiledFormula::Program : expr::Program {
-    // How a sample runs this program, chosen once for its shape by ChooseSampling; the second
-    // for an X already rounded.
-    EvalResult (*Sample)(const expr::Program& program, double x) = nullptr;
-    EvalResult (*SampleRounded)(const expr::Program& program, double seenX) = nullptr;
-    // For a parsed (and, without a parse error, optimized) program.
-    void ChooseSampling();
-};
+struct CompiledFormula::Program : expr::Program {};
 } // namespace kurvo

@@ -291,7 +291,7 @@ Outcome Run(const Program& program, double x, double* stack) {
 namespace kurvo {
 namespace {
 
-using SampleFunction = EvalResult(const expr::Program& program, double x);
+using expr::SampleFunction;
 
 // One sample: X as its text reads, the program, then Y as its text reads back.
 // One sample: X as its text reads (unless it comes so already), the program, then Y as its
@@ -332,18 +332,9 @@ SampleFunction* Choose(const expr::Program& program, std::index_sequence<Steps..
 
 } // namespace
 
-void CompiledFormula::Program::ChooseSampling() {
-    constexpr auto kLengths = std::make_index_sequence<expr::kMaxChain + 1>();
-    Sample = Choose<false>(*this, kLengths);
-    SampleRounded = Choose<true>(*this, kLengths);
-}
-
-EvalResult CompiledFormula::Evaluate(double x) const {
-    return program_->Sample(*program_, x);
-}
-
-EvalResult CompiledFormula::EvaluateRounded(double seenX) const {
-    return program_->SampleRounded(*program_, seenX);
+expr::Sampling expr::ChooseSampling(const Program& program) {
+    constexpr auto kLengths = std::make_index_sequence<kMaxChain + 1>();
+    return {Choose<false>(program, kLengths), Choose<true>(program, kLengths)};
 }
 
 } // namespace kurvo

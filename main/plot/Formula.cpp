@@ -71,7 +71,10 @@ CompiledFormula::CompiledFormula(std::string_view formulaText)
     const std::string marker(1, expr::kXMarker);
     static_cast<expr::Program&>(*program_) = expr::Parse(Rewrite(formulaText, marker, true), true);
     if (!program_->Error) expr::Optimize(*program_);
-    program_->ChooseSampling();
+    machine_ = program_.get();
+    const expr::Sampling sampling = expr::ChooseSampling(*program_);
+    sample_ = sampling.Sample;
+    sampleRounded_ = sampling.SampleRounded;
 }
 
 CompiledFormula::~CompiledFormula() = default;

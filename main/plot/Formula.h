@@ -19,6 +19,10 @@
 
 namespace kurvo {
 
+namespace expr {
+struct Program;
+}
+
 // The four rewriting steps: upper case, X replaced by "(" value ")", ")(" to ")*(", digit "(" to
 // digit "*(".
 std::string TranslateFormula(std::string_view formulaText, double x);
@@ -48,14 +52,19 @@ class CompiledFormula {
     CompiledFormula(CompiledFormula&&) noexcept;
     CompiledFormula& operator=(CompiledFormula&&) noexcept;
 
-    EvalResult Evaluate(double x) const;
+    EvalResult Evaluate(double x) const { return sample_(*machine_, x); }
     // Evaluate for an x already rounded: seenX is Round15(x), which several formulas over the
     // same samples then work out only once.
-    EvalResult EvaluateRounded(double seenX) const;
+    EvalResult EvaluateRounded(double seenX) const { return sampleRounded_(*machine_, seenX); }
 
   private:
     struct Program;
     std::unique_ptr<Program> program_;
+    // The program as the machine runs it, and how a sample does that, chosen once for its
+    // shape; kept here, so that a sample costs a single call.
+    const expr::Program* machine_;
+    EvalResult (*sample_)(const expr::Program& program, double x);
+    EvalResult (*sampleRounded_)(const expr::Program& program, double seenX);
 };
 
 } // namespace kurvo
