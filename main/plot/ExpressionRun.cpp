@@ -15,9 +15,11 @@
 namespace kurvo::expr {
 namespace {
 
-inline int32_t Done(double r, double& out) {
+// A result past the largest double fails with an overflow. Unchecked, for the last step of a
+// sample: the rounding of Y fails such a value with the same overflow.
+template <bool Checked = true> inline int32_t Done(double r, double& out) {
     out = r;
-    return std::isfinite(r) ? 0 : kErrOverflow;
+    return !Checked || std::isfinite(r) ? 0 : kErrOverflow;
 }
 
 // Adding and taking away 2^52 rounds to a whole number half to even in the default rounding
@@ -42,15 +44,15 @@ inline int32_t ToLong(double v, int32_t& out) {
     return 0;
 }
 
-inline int32_t Divide(double a, double b, double& out) {
+template <bool Checked = true> inline int32_t Divide(double a, double b, double& out) {
     if (b == 0) return a == 0 ? kErrOverflow : kErrDivisionByZero;
-    return Done(a / b, out);
+    return Done<Checked>(a / b, out);
 }
 
-inline int32_t Power(double a, double b, double& out) {
+template <bool Checked = true> inline int32_t Power(double a, double b, double& out) {
     if (a < 0 && RoundHalfEven(b) != b) return kErrInvalidCall;
     // A square is the one power worth exact rounding and a multiplication.
-    return Done(b == 2 ? a * a : std::pow(a, b), out);
+    return Done<Checked>(b == 2 ? a * a : std::pow(a, b), out);
 }
 
 int32_t WholeDivision(Op op, double a, double b, double& out) {
@@ -108,6 +110,7 @@ int32_t RoundDigits(double a, double digits, double& out) {
 }
 
 // An instruction that works on the top of the stack alone, with a constant or X at most.
+template <bool Checked = true>
 [[gnu::always_inline]] inline int32_t OnTop(const Instr& in, double& top, double x) {
     switch (in.Code) {
     case Op::Nop:
@@ -116,39 +119,39 @@ int32_t RoundDigits(double a, double digits, double& out) {
         top = -top;
         return 0;
     case Op::AddC:
-        return Done(top + in.Value, top);
+        return Done<Checked>(top + in.Value, top);
     case Op::SubC:
-        return Done(top - in.Value, top);
+        return Done<Checked>(top - in.Value, top);
     case Op::RSubC:
-        return Done(in.Value - top, top);
+        return Done<Checked>(in.Value - top, top);
     case Op::MulC:
-        return Done(top * in.Value, top);
+        return Done<Checked>(top * in.Value, top);
     case Op::DivC:
-        return Divide(top, in.Value, top);
+        return Divide<Checked>(top, in.Value, top);
     case Op::RDivC:
-        return Divide(in.Value, top, top);
+        return Divide<Checked>(in.Value, top, top);
     case Op::PowC:
-        return Power(top, in.Value, top);
+        return Power<Checked>(top, in.Value, top);
     case Op::RPowC:
-        return Power(in.Value, top, top);
+        return Power<Checked>(in.Value, top, top);
     case Op::Square:
-        return Done(top * top, top);
+        return Done<Checked>(top * top, top);
     case Op::AddX:
-        return Done(top + x, top);
+        return Done<Checked>(top + x, top);
     case Op::SubX:
-        return Done(top - x, top);
+        return Done<Checked>(top - x, top);
     case Op::RSubX:
-        return Done(x - top, top);
+        return Done<Checked>(x - top, top);
     case Op::MulX:
-        return Done(top * x, top);
+        return Done<Checked>(top * x, top);
     case Op::DivX:
-        return Divide(top, x, top);
+        return Divide<Checked>(top, x, top);
     case Op::RDivX:
-        return Divide(x, top, top);
+        return Divide<Checked>(x, top, top);
     case Op::PowX:
-        return Power(top, x, top);
+        return Power<Checked>(top, x, top);
     case Op::RPowX:
-        return Power(x, top, top);
+        return Power<Checked>(x, top, top);
     case Op::Sqr:
         if (top < 0) return kErrInvalidCall;
         top = std::sqrt(top);
@@ -179,7 +182,7 @@ int32_t RoundDigits(double a, double digits, double& out) {
         top = std::log(top);
         return 0;
     case Op::Exp:
-        return Done(std::exp(top), top);
+        return Done<Checked>(std::exp(top), top);
     case Op::Sgn:
         top = (top > 0) - (top < 0);
         return 0;
@@ -255,11 +258,14 @@ int32_t RoundDigits(double a, double digits, double& out) {
 }
 
 // The steps of a chain from in on, each with a dispatch of its own: every one of them takes
-// the same branch at every sample, which the processor soon knows.
+// the same branch at every sample, which the processor soon knows. The last leaves the check
+// for an overflow to the rounding of Y.
 template <size_t Steps>
 [[gnu::always_inline]] inline int32_t RunSteps(const Instr* in, double& top, double x) {
     if constexpr (Steps == 0) {
         return 0;
+    } else if constexpr (Steps == 1) {
+        return OnTop<false>(*in, top, x);
     } else {
         if (const int32_t e = OnTop(*in, top, x)) return e;
         return RunSteps<Steps - 1>(in + 1, top, x);

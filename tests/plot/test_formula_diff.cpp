@@ -129,7 +129,8 @@ TEST(CompiledFormula, AgreesWithTheLiteralPathOnHandPickedFormulas) {
 
 // X or a number worked on alone, in 0 to 7 steps: the lengths the fast path runs without a
 // loop and the first it runs with one, failures in the middle, a chain from a number that
-// cannot be folded since it fails, and divisions by powers of two down to subnormal results.
+// cannot be folded since it fails, divisions by powers of two down to subnormal results, and
+// overflows in the last step and before it.
 TEST(CompiledFormula, AgreesWithTheLiteralPathOnChainsOfEveryLength) {
     const char* formulas[] = {
         "X",
@@ -151,6 +152,11 @@ TEST(CompiledFormula, AgreesWithTheLiteralPathOnChainsOfEveryLength) {
         "X/2^-1023",
         "X/2^1023",
         "X/1E-300",
+        "Exp(X*100)",
+        "(X*1E300)^2",
+        "2^(X*200)",
+        "X*1E307*100",
+        "Sin(X*1E307*100)",
     };
     for (const char* f : formulas)
         EXPECT_EQ(Disagreement(f), "");
