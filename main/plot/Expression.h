@@ -95,8 +95,8 @@ Program Parse(std::string_view text, bool markerIsVar);
 // exactly as the input does, failures and their order included.
 void Optimize(Program& program);
 
-// A program that takes X or a number and then works on that one value alone, in at most this
-// many steps: it needs no stack, and the fast path runs it without a loop.
+// A program that takes X and then works on that one value alone, in at most this many steps:
+// it needs no stack, and the fast path runs it without a loop.
 inline constexpr size_t kMaxChain = 6;
 bool IsChain(const Program& program);
 

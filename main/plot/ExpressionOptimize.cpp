@@ -91,7 +91,7 @@ bool OnTopAlone(Op op) {
 bool IsChain(const Program& program) {
     const std::vector<Instr>& code = program.Code;
     if (program.Error || code.empty() || code.size() > kMaxChain + 1) return false;
-    if (code[0].Code != Op::Var && code[0].Code != Op::Const) return false;
+    if (code[0].Code != Op::Var) return false;
     return std::all_of(code.begin() + 1, code.end(),
                        [](const Instr& in) { return OnTopAlone(in.Code); });
 }

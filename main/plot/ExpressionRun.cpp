@@ -272,12 +272,11 @@ template <size_t Steps>
     }
 }
 
-// A chain of 1 + Steps instructions.
+// A chain of X and Steps instructions.
 template <size_t Steps>
 [[gnu::always_inline]] inline Outcome RunChain(const Program& program, double x) {
-    const Instr* const first = program.Code.data();
-    double top = first->Code == Op::Var ? x : first->Value;
-    if (const int32_t e = RunSteps<Steps>(first + 1, top, x)) return {0, e};
+    double top = x;
+    if (const int32_t e = RunSteps<Steps>(program.Code.data() + 1, top, x)) return {0, e};
     return {top, 0};
 }
 
@@ -299,7 +298,6 @@ namespace {
 
 using expr::SampleFunction;
 
-// One sample: X as its text reads, the program, then Y as its text reads back.
 // One sample: X as its text reads (unless it comes so already), the program, then Y as its
 // text reads back.
 template <bool XRounded, class Machine>

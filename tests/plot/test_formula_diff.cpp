@@ -128,9 +128,9 @@ TEST(CompiledFormula, AgreesWithTheLiteralPathOnHandPickedFormulas) {
 }
 
 // X or a number worked on alone, in 0 to 7 steps: the lengths the fast path runs without a
-// loop and the first it runs with one, failures in the middle, a chain from a number that
-// cannot be folded since it fails, divisions by powers of two down to subnormal results, and
-// overflows in the last step and before it.
+// loop and the first it runs with one, failures in the middle, steps on a number that cannot be
+// folded since they fail, divisions by powers of two down to subnormal results, and overflows
+// in the last step and before it.
 TEST(CompiledFormula, AgreesWithTheLiteralPathOnChainsOfEveryLength) {
     const char* formulas[] = {
         "X",
