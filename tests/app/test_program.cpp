@@ -172,21 +172,26 @@ TEST_F(Program, WindowManagersAreToldTheSizeIsFixed) {
     const std::regex window("(0x[0-9a-f]+) \"Kurvo\": \\(\"Kurvo.exe\" \"Kurvo\"\\)");
     const std::regex size("program specified (minimum|maximum) size: (\\d+) by (\\d+)");
     std::string hints;
-    ASSERT_TRUE(WaitFor(
+    std::smatch minimum, maximum;
+    std::string rest;
+    const auto readHints = [&] {
+        if (!std::regex_search(hints, minimum, size) || minimum[1] != "minimum") return false;
+        rest = minimum.suffix();
+        return std::regex_search(rest, maximum, size) && maximum[1] == "maximum";
+    };
+    // Qt may send the minimum and the maximum in separate updates, so a look between the two
+    // sees them differ; the window counts as fixed once both hints say the same size.
+    WaitFor(
         [&] {
             std::smatch id;
             const std::string tree = Output("xwininfo -display " + display + " -root -tree");
             if (!std::regex_search(tree, id, window)) return false;
             hints = Output("xprop -display " + display + " -id " + id[1].str() +
                            " WM_NORMAL_HINTS 2>&1");
-            return hints.find("maximum size") != std::string::npos;
+            return readHints() && minimum[2] == maximum[2] && minimum[3] == maximum[3];
         },
-        30s))
-        << hints << test::ReadFile(log);
-    std::smatch minimum, maximum;
-    ASSERT_TRUE(std::regex_search(hints, minimum, size) && minimum[1] == "minimum") << hints;
-    const std::string rest = minimum.suffix();
-    ASSERT_TRUE(std::regex_search(rest, maximum, size) && maximum[1] == "maximum") << hints;
+        30s);
+    ASSERT_TRUE(readHints()) << hints << test::ReadFile(log);
     EXPECT_EQ(minimum[2], maximum[2]);
     EXPECT_EQ(minimum[3], maximum[3]);
     EXPECT_EQ(minimum[2], "346") << "the field and status line's designed width";
