@@ -1,5 +1,7 @@
 #include "PortPrintingProcess.h"
 
+#include "Deadline.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -13,17 +15,7 @@
 extern char** environ;
 
 namespace kurvo::test {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-} // namespace
+namespace {} // namespace
 
 PortPrintingProcess::PortPrintingProcess(const std::vector<std::string>& argv, int timeoutMs) {
     int in[2];
