@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -55,6 +56,26 @@ TEST(HandOff, WritesTheUpdaterRunnableAndStartsItOnTheFolder) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ReadFile(folder / "started.txt"), "0\n" + folder.string() + "\n");
     EXPECT_EQ(ReadFile(folder / "data.txt"), "new");
+}
+
+// A truncated updater would leave the update half swapped in: on a disk too small for it
+// nothing is started and no file stays under its name. The disk is a small tmpfs of our own.
+TEST(HandOff, AnUpdaterThatCannotBeWrittenWholeIsNeitherKeptNorStarted) {
+    TempFolder base;
+    const fs::path folder = base.Path() / "disk";
+    fs::create_directory(folder);
+    if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    ASSERT_GT(fs::file_size(KURVO_UPDATER_EXE), 64u * 1024) << "the disk must be too small";
+    fs::copy_file(std::string(KURVO_TEST_SUPPORT_DIR) + "/kurvo-standin.sh", folder / "Kurvo.exe");
+    fs::permissions(folder / "Kurvo.exe", fs::perms(0755));
+    WriteFile(folder / "data.txt_u", "new");
+
+    HandOffToUpdater(folder.string() + "/", {});
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(FileNames(folder), (std::set<std::string>{"Kurvo.exe", "data.txt_u"}));
+    umount2(folder.c_str(), MNT_DETACH);
 }
 
 } // namespace
