@@ -226,7 +226,7 @@ uint32_t* Surface::TargetLayer() {
 void Surface::Put(const Fill& f) {
     const long left = std::max(f.left, 0L), right = std::min(f.right, long{width_});
     const long top = std::max(f.top, 0L), bottom = std::min(f.bottom, long{height_});
-    lastFill_ = f;
+    lastFill_ = lastFill_.JoinedWith(f);
     repeat_ = {};
     if (left >= right || top >= bottom) return;
     uint32_t* const layers[] = {TargetLayer(),
@@ -279,7 +279,7 @@ void Surface::Draw(Pixel a, Pixel b, uint32_t pixel) {
     TouchRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + w,
               std::max(a.y, b.y) + w);
     // The stepping ends on b's block.
-    lastFill_ = Fill{b.x, b.y, b.x + w, b.y + w, pixel};
+    lastFill_ = lastFill_.JoinedWith(Fill{b.x, b.y, b.x + w, b.y + w, pixel});
     repeat_ = {};
 }
 

@@ -13,6 +13,7 @@
 // skipped.
 #include "core/PlotState.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -97,6 +98,16 @@ class Surface {
         bool Covers(const Fill& f) const {
             return pixel == f.pixel && left <= f.left && top <= f.top && right >= f.right &&
                    bottom >= f.bottom;
+        }
+        // This and f, just set, as one rectangle where they line up and meet: a curve going up
+        // and down within a column then finds its earlier runs there and skips them.
+        Fill JoinedWith(const Fill& f) const {
+            if (pixel != f.pixel) return f;
+            if (left == f.left && right == f.right && top <= f.bottom && f.top <= bottom)
+                return {left, std::min(top, f.top), right, std::max(bottom, f.bottom), pixel};
+            if (top == f.top && bottom == f.bottom && left <= f.right && f.left <= right)
+                return {std::min(left, f.left), top, std::max(right, f.right), bottom, pixel};
+            return f;
         }
     };
     void SetCorners(double x1, double y1, double x2, double y2);
