@@ -108,7 +108,7 @@ void Surface::SetCorners(double x1, double y1, double x2, double y2) {
     toPixelY_ = (height_ - 1) / (y2_ - y1_);
     toUnitX_ = (x2_ - x1_) / (width_ - 1);
     toUnitY_ = (y2_ - y1_) / (height_ - 1);
-    zoneX_ = {}, zoneY_ = {};
+    ForgetZones();
     SetLastEnd(kNoPoint, kNoPoint, {0, 0});
 }
 
@@ -117,7 +117,7 @@ void Surface::SetDrawWidth(int w) {
     if (w == drawWidth_) return;
     drawWidth_ = w;
     // The clipping margin, and with it what maps fast, grows with the width.
-    zoneX_ = {}, zoneY_ = {};
+    ForgetZones();
     SetLastEnd(kNoPoint, kNoPoint, {0, 0});
 }
 
@@ -150,16 +150,28 @@ void Surface::FindRepeatZone(Colour colour) {
     if (std::isnan(lastEnd_.x) ||
         !lastFill_.Covers(Fill{p.x, p.y, p.x + w, p.y + w, PixelOf(colour)}))
         return;
-    const double margin = drawWidth_ + 1.0;
-    if (zoneX_.pixel != p.x) {
-        zoneX_.pixel = p.x;
-        ZoneOf(p.x, x1_, toPixelX_, toUnitX_, -margin, width_ + margin, zoneX_.from, zoneX_.to);
+    const AxisZone& zx = ZoneAt(zonesX_, p.x, x1_, toPixelX_, toUnitX_, width_);
+    const AxisZone& zy = ZoneAt(zonesY_, p.y, y1_, toPixelY_, toUnitY_, height_);
+    repeat_ = {zx.from, zx.to, zy.from, zy.to, colour};
+}
+
+void Surface::ForgetZones() {
+    const size_t margins = 2 * static_cast<size_t>(drawWidth_ + 1) + 1;
+    zonesX_.assign(static_cast<size_t>(width_) + margins, AxisZone{});
+    zonesY_.assign(static_cast<size_t>(height_) + margins, AxisZone{});
+}
+
+const Surface::AxisZone& Surface::ZoneAt(std::vector<AxisZone>& zones, long p, double origin,
+                                         double toPixel, double toUnit, long pixels) {
+    // A fast-mapped pixel lies within the margin around the area.
+    const long margin = drawWidth_ + 1;
+    AxisZone& zone = zones[static_cast<size_t>(p + margin)];
+    if (!zone.known) {
+        ZoneOf(p, origin, toPixel, toUnit, -static_cast<double>(margin),
+               static_cast<double>(pixels + margin), zone.from, zone.to);
+        zone.known = true;
     }
-    if (zoneY_.pixel != p.y) {
-        zoneY_.pixel = p.y;
-        ZoneOf(p.y, y1_, toPixelY_, toUnitY_, -margin, height_ + margin, zoneY_.from, zoneY_.to);
-    }
-    repeat_ = {zoneX_.from, zoneX_.to, zoneY_.from, zoneY_.to, colour};
+    return zone;
 }
 
 bool Surface::MapSegment(double x1, double y1, double x2, double y2, Pixel& a, Pixel& b) {

@@ -149,12 +149,17 @@ class Surface {
         double left = 1, right = 0, top = 1, bottom = 0;
         Colour colour = 0;
     } repeat_;
-    // The last zone found on each axis, for its pixel: a curve mostly moves along one axis, so
-    // the other's zone serves again. Empty where from > to.
+    // The zone of each pixel of an axis (margins included) once found, by pixel plus margin: a
+    // curve comes back to the same pixels over and over, and finding a zone costs more than the
+    // rest of a segment. Not yet found where from > to and known is false.
     struct AxisZone {
-        long pixel = std::numeric_limits<long>::min();
         double from = 1, to = 0;
-    } zoneX_, zoneY_;
+        bool known = false;
+    };
+    std::vector<AxisZone> zonesX_, zonesY_;
+    const AxisZone& ZoneAt(std::vector<AxisZone>& zones, long p, double origin, double toPixel,
+                           double toUnit, long pixels);
+    void ForgetZones();
 };
 
 // Writes a picture as a 24-bit Windows bitmap, replacing the file only when the whole new file

@@ -172,7 +172,7 @@ TEST(SurfaceMapping, ACurveSetsThePixelsOfItsSegmentsAndNoOthers) {
         // pixels: a pixel is then only a few thousand representable values wide.
         const bool coarse = field % 3 == 0;
         const double x1 = coarse ? 30000.3 : 0, scale = coarse ? 1e-8 : 1;
-        const ExactMapping m{x1, 0, x1 + extentX * scale, extentY, width, height};
+        ExactMapping m{x1, 0, x1 + extentX * scale, extentY, width, height};
         Surface s(width, height);
         s.SetAutoRedraw(true);
         s.Scale(m.x1, m.y1, m.x2, m.y2);
@@ -183,6 +183,11 @@ TEST(SurfaceMapping, ACurveSetsThePixelsOfItsSegmentsAndNoOthers) {
         double x = NearPixelEdge(rng, m.x1, m.x2, width),
                y = NearPixelEdge(rng, m.y1, m.y2, height);
         for (int segment = 0; segment < 2000; ++segment) {
+            if (segment == 1000) {
+                // Halfway the field is rescaled: what the surface knew of the old pixels is void.
+                m.x2 = m.x1 + (m.x2 - m.x1) * 1.37, m.y2 *= 0.61;
+                s.Scale(m.x1, m.y1, m.x2, m.y2);
+            }
             double nx, ny;
             do {
                 nx = rng() % 4 == 0 ? NearPixelEdge(rng, m.x1, m.x2, width) : x;
