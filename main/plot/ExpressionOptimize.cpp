@@ -66,24 +66,10 @@ bool ExactInverse(double c, double& inverse) {
     return std::isfinite(inverse);
 }
 
-// The instructions that take or leave nothing on the stack under the top.
+// The instructions that take or leave nothing on the stack under the top: those that work on
+// one operand (a failure pops what it was given, however many).
 bool OnTopAlone(Op op) {
-    switch (op) {
-    case Op::Const:
-    case Op::Var:
-    case Op::Fail:
-    case Op::Add:
-    case Op::Sub:
-    case Op::Mul:
-    case Op::Div:
-    case Op::Pow:
-    case Op::IntDiv:
-    case Op::Mod:
-    case Op::RoundN:
-        return false;
-    default:
-        return true;
-    }
+    return op != Op::Fail && Arity(Instr{op}) == 1;
 }
 
 } // namespace
