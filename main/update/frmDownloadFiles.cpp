@@ -45,16 +45,10 @@ frmDownloadFiles::frmDownloadFiles(QWidget* parent, PlotState& state)
     pbPercentage_->SetMax(1);
     pbPercentage_->SetValue(0);
     fileDownloader_.SetEvents(this);
-    signatureEvents_.OnStarting = [this](int32_t) { signature_.Clear(); };
-    signatureEvents_.OnDataArrived = [this](const std::string& strData) {
-        // A signature is one line: an endless answer is no signature.
-        if (signature_.Append(strData)) return;
-        signatureDownloader_.Cancel();
-        SignatureArrived(false);
-    };
-    signatureEvents_.OnCompleted = [this] { SignatureArrived(true); };
-    signatureEvents_.OnError = [this](int16_t, const std::string&) { SignatureArrived(false); };
-    signatureDownloader_.SetEvents(&signatureEvents_);
+    // A signature is one line: an endless answer counts as empty and so as no signature.
+    CollectTextAnswer(
+        signatureDownloader_, signatureEvents_, signature_, [this] { SignatureArrived(true); },
+        [this] { SignatureArrived(false); });
 }
 
 int frmDownloadFiles::exec() {
@@ -150,7 +144,6 @@ void frmDownloadFiles::EntryArrived() {
         NextEntry();
         return;
     }
-    signature_.Clear();
     signatureDownloader_.Download(SignatureURL(strNewVer, fileList_[fileIndex_]));
 }
 

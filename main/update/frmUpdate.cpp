@@ -57,21 +57,12 @@ frmUpdate::frmUpdate(QWidget* parent, PlotState& state)
     connect(cmdOK_, &QPushButton::clicked, this, &frmUpdate::cmdOK_Click);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmUpdate::cmdCancel_Click);
 
-    Collect(downloader_, downloaderEvents_, &frmUpdate::LoginCompleted);
-    Collect(updateChecker_, updateCheckerEvents_, &frmUpdate::VersionCompleted);
-}
-
-void frmUpdate::Collect(CDownload& downloader, DownloadEvents& events, void (frmUpdate::*read)()) {
-    downloader.SetDownloadToFile(false);
-    downloader.SetEvents(&events);
-    events.OnStarting = [this](int32_t) { responseText_.Clear(); };
-    events.OnDataArrived = [this, &downloader, read](const std::string& strData) {
-        if (responseText_.Append(strData)) return;
-        downloader.Cancel();
-        (this->*read)();
-    };
-    events.OnCompleted = [this, read] { (this->*read)(); };
-    events.OnError = [this](int16_t, const std::string&) { ServerDown(); };
+    CollectTextAnswer(
+        downloader_, downloaderEvents_, responseText_, [this] { LoginCompleted(); },
+        [this] { ServerDown(); });
+    CollectTextAnswer(
+        updateChecker_, updateCheckerEvents_, responseText_, [this] { VersionCompleted(); },
+        [this] { ServerDown(); });
 }
 
 void frmUpdate::EnableLogin(bool enabled) {

@@ -37,7 +37,6 @@ class frmUpdate : public QDialog {
     void cmdOK_Click();
     void cmdCancel_Click();
     // Wires a downloader's text events to ResponseText and its answer to the reader.
-    void Collect(CDownload& downloader, DownloadEvents& events, void (frmUpdate::*read)());
     void LoginCompleted();
     void VersionCompleted();
     void ServerDown();

@@ -54,15 +54,8 @@ frmUpdateReview::frmUpdateReview(QWidget* parent, PlotState& state, std::string 
 
     resize(Px(kInnerWidth), Px(kInnerHeight));
 
-    updateReview_.SetDownloadToFile(false);
-    updateReview_.SetEvents(&events_);
-    events_.OnStarting = [this](int32_t) { responseText_.Clear(); };
-    events_.OnDataArrived = [this](const std::string& strData) {
-        if (responseText_.Append(strData)) return;
-        updateReview_.Cancel();
-        UpdateReview_Completed();
-    };
-    events_.OnCompleted = [this] { UpdateReview_Completed(); };
+    // A failed transfer leaves the review empty, as designed.
+    CollectTextAnswer(updateReview_, events_, responseText_, [this] { UpdateReview_Completed(); });
 }
 
 void frmUpdateReview::showEvent(QShowEvent* event) {
