@@ -5,6 +5,7 @@
 
 #include "core/Numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -317,6 +318,12 @@ EvalResult ChainSample(const expr::Program& program, double x) {
     return Sample<XRounded>(program, x, expr::RunChain<Steps>);
 }
 
+template <bool XRounded, size_t Steps>
+void ChainBlock(const expr::Program& program, const double* xs, EvalResult* out, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        out[i] = Sample<XRounded>(program, xs[i], expr::RunChain<Steps>);
+}
+
 template <bool XRounded> EvalResult StackSample(const expr::Program& program, double x) {
     return Sample<XRounded>(program, x, [](const expr::Program& p, double seenX) {
         constexpr size_t kSmallStack = 32;
@@ -326,19 +333,45 @@ template <bool XRounded> EvalResult StackSample(const expr::Program& program, do
     });
 }
 
+template <bool XRounded>
+void StackBlock(const expr::Program& program, const double* xs, EvalResult* out, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        out[i] = StackSample<XRounded>(program, xs[i]);
+}
+
+void FailedBlock(const expr::Program& program, const double*, EvalResult* out, size_t n) {
+    std::fill_n(out, n, EvalResult{false, program.Error, 0});
+}
+
+// The way for a program's shape: the failure of a parse error, the chain of its length, or the
+// stack machine.
+template <class Function, size_t Lengths>
+Function* ChooseFor(const expr::Program& program, Function* failed,
+                    const std::array<Function*, Lengths>& chains, Function* stack) {
+    if (program.Error) return failed;
+    return expr::IsChain(program) ? chains[program.Code.size() - 1] : stack;
+}
+
 template <bool XRounded, size_t... Steps>
 SampleFunction* Choose(const expr::Program& program, std::index_sequence<Steps...>) {
     static constexpr std::array<SampleFunction*, sizeof...(Steps)> kChains{
         ChainSample<XRounded, Steps>...};
-    if (program.Error) return FailedParse;
-    return expr::IsChain(program) ? kChains[program.Code.size() - 1] : StackSample<XRounded>;
+    return ChooseFor(program, FailedParse, kChains, StackSample<XRounded>);
+}
+
+template <bool XRounded, size_t... Steps>
+expr::BlockFunction* ChooseBlock(const expr::Program& program, std::index_sequence<Steps...>) {
+    static constexpr std::array<expr::BlockFunction*, sizeof...(Steps)> kChains{
+        ChainBlock<XRounded, Steps>...};
+    return ChooseFor(program, FailedBlock, kChains, StackBlock<XRounded>);
 }
 
 } // namespace
 
 expr::Sampling expr::ChooseSampling(const Program& program) {
     constexpr auto kLengths = std::make_index_sequence<kMaxChain + 1>();
-    return {Choose<false>(program, kLengths), Choose<true>(program, kLengths)};
+    return {Choose<false>(program, kLengths), Choose<true>(program, kLengths),
+            ChooseBlock<false>(program, kLengths), ChooseBlock<true>(program, kLengths)};
 }
 
 } // namespace kurvo

@@ -75,6 +75,8 @@ CompiledFormula::CompiledFormula(std::string_view formulaText)
     const expr::Sampling sampling = expr::ChooseSampling(*program_);
     sample_ = sampling.Sample;
     sampleRounded_ = sampling.SampleRounded;
+    block_ = sampling.Block;
+    blockRounded_ = sampling.BlockRounded;
 }
 
 CompiledFormula::~CompiledFormula() = default;

@@ -56,6 +56,13 @@ class CompiledFormula {
     // Evaluate for an x already rounded: seenX is Round15(x), which several formulas over the
     // same samples then work out only once.
     EvalResult EvaluateRounded(double seenX) const { return sampleRounded_(*machine_, seenX); }
+    // Evaluate and EvaluateRounded over n samples at once, into out[0..n): one call for them all.
+    void Evaluate(const double* xs, EvalResult* out, size_t n) const {
+        block_(*machine_, xs, out, n);
+    }
+    void EvaluateRounded(const double* seenXs, EvalResult* out, size_t n) const {
+        blockRounded_(*machine_, seenXs, out, n);
+    }
 
   private:
     struct Program;
@@ -65,6 +72,9 @@ class CompiledFormula {
     const expr::Program* machine_;
     EvalResult (*sample_)(const expr::Program& program, double x);
     EvalResult (*sampleRounded_)(const expr::Program& program, double seenX);
+    void (*block_)(const expr::Program& program, const double* xs, EvalResult* out, size_t n);
+    void (*blockRounded_)(const expr::Program& program, const double* seenXs, EvalResult* out,
+                          size_t n);
 };
 
 } // namespace kurvo

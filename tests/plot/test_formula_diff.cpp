@@ -18,19 +18,37 @@ const std::vector<double>& Samples() {
     return xs;
 }
 
-// Gives an empty text when both paths agree at every sample, else what differed first.
+std::string Describe(const EvalResult& r) {
+    return r.Ok ? FormatNumber15(r.Value) : "error " + std::to_string(r.Error);
+}
+
+bool Same(const EvalResult& a, const EvalResult& b) {
+    return a.Ok == b.Ok && a.Error == b.Error &&
+           std::bit_cast<uint64_t>(a.Value) == std::bit_cast<uint64_t>(b.Value);
+}
+
+// Gives an empty text when both paths agree at every sample, else what differed first. The
+// compiled path is taken sample by sample and over all samples at once, with X as it comes and
+// with X already rounded.
 std::string Disagreement(const std::string& formula) {
     const CompiledFormula compiled(formula);
-    for (double x : Samples()) {
-        const EvalResult want = EvaluateFormulaLiteral(formula, x);
-        const EvalResult got = compiled.Evaluate(x);
-        if (want.Ok == got.Ok && want.Error == got.Error &&
-            std::bit_cast<uint64_t>(want.Value) == std::bit_cast<uint64_t>(got.Value))
-            continue;
-        return formula + " at X=" + FormatNumber15(x) + ": literal " +
-               (want.Ok ? FormatNumber15(want.Value) : "error " + std::to_string(want.Error)) +
-               ", compiled " +
-               (got.Ok ? FormatNumber15(got.Value) : "error " + std::to_string(got.Error));
+    const std::vector<double>& xs = Samples();
+    std::vector<double> seenXs;
+    for (double x : xs)
+        seenXs.push_back(Round15(x));
+    std::vector<EvalResult> many(xs.size()), manyRounded(xs.size());
+    compiled.Evaluate(xs.data(), many.data(), xs.size());
+    compiled.EvaluateRounded(seenXs.data(), manyRounded.data(), xs.size());
+    for (size_t i = 0; i < xs.size(); ++i) {
+        const EvalResult want = EvaluateFormulaLiteral(formula, xs[i]);
+        const std::pair<const char*, EvalResult> ways[] = {
+            {"compiled", compiled.Evaluate(xs[i])},
+            {"all at once", many[i]},
+            {"all at once, X rounded", manyRounded[i]}};
+        for (const auto& [way, got] : ways)
+            if (!Same(want, got))
+                return formula + " at X=" + FormatNumber15(xs[i]) + ": literal " + Describe(want) +
+                       ", " + way + " " + Describe(got);
     }
     return {};
 }
