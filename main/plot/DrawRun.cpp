@@ -5,6 +5,7 @@
 #include "plot/Grid.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -45,34 +46,58 @@ class EventPacer {
     unsigned passes_ = 0;
 };
 
-// The samples' X rounded to 15 digits, as every slot's formula sees them: worked out by the
-// first slot over a field and read back by the next ones, for the first kKept samples (8 MB).
+// A slot's samples are taken a block at a time: their X, the X their formula sees and its Y
+// for each, worked out together, since one call of the formula for many samples costs less.
+constexpr size_t kBlock = 256;
+
+// The samples' X rounded to 15 digits, as every slot's formula sees them, a block at a time:
+// worked out by the first slot over a field and read back by the next ones, for the first
+// kKept samples (8 MB).
 class RoundedXs {
   public:
+    struct Block {
+        const double* SeenXs;
+        size_t Count; // 0 past the last sample
+    };
+
     // Before the samples of a slot, with the field they are taken on.
     void Start(double minX, double maxX) {
         if (minX != minX_ || maxX != maxX_) {
             minX_ = minX, maxX_ = maxX;
             values_.clear();
+            complete_ = false;
             // Room for all at once: growing step by step would copy them over and over.
             if (maxX >= minX)
                 values_.reserve(std::min(kKept, static_cast<size_t>((maxX - minX) / 0.005) + 2));
         }
         next_ = 0;
     }
-    // Round15(x) for the next sample x of the slot.
-    double Next(double x) {
-        const size_t i = next_++;
-        if (i < values_.size()) return values_[i];
-        const double seen = Round15(x);
-        if (i == values_.size() && i < kKept) values_.push_back(seen);
-        return seen;
+    // Round15 of the next samples of the slot, the first of which is x; valid until the next
+    // call.
+    Block Next(double x) {
+        const size_t first = next_;
+        if (first + kBlock <= values_.size() || (complete_ && first <= values_.size())) {
+            const size_t n = std::min(kBlock, values_.size() - first);
+            next_ += n;
+            return {values_.data() + first, n};
+        }
+        const size_t n = TakeSamples(x, maxX_, scratch_.data(), kBlock);
+        for (size_t i = 0; i < n; ++i)
+            scratch_[i] = Round15(scratch_[i]);
+        next_ += n;
+        if (first == values_.size() && next_ <= kKept) {
+            values_.insert(values_.end(), scratch_.begin(), scratch_.begin() + n);
+            complete_ = n < kBlock;
+        }
+        return {scratch_.data(), n};
     }
 
   private:
     static constexpr size_t kKept = size_t{1} << 20;
     double minX_ = NAN, maxX_ = NAN;
     std::vector<double> values_;
+    bool complete_ = false; // values_ holds every sample of the field
+    std::array<double, kBlock> scratch_{};
     size_t next_ = 0;
 };
 
@@ -155,23 +180,35 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
         unsigned checkedAfter = events.Passes();
         YRange range(state);
         roundedXs.Start(state.MinX, state.MaxX);
-        const bool goOn = ForEachSample(state.MinX, state.MaxX, [&](double x) {
-            // A dialog run inside an event pass may change the text or the bounds under a
-            // running slot; every sample is treated with them as they are then.
-            if (events.Passes() != checkedAfter) {
-                checkedAfter = events.Passes();
-                range = YRange(state);
-                if (state.FormulaText[i] != compiledText) {
-                    compiledText = state.FormulaText[i];
-                    formula = CompiledFormula(compiledText);
+        std::array<EvalResult, kBlock> ys;
+        double x = state.MinX;
+        bool goOn = true;
+        // The samples' X are worked out again here, one by one, where the additions overlap
+        // with the drawing.
+        for (RoundedXs::Block block; goOn && (block = roundedXs.Next(x)).Count > 0;) {
+            const size_t n = block.Count;
+            formula.EvaluateRounded(block.SeenXs, ys.data(), n);
+            for (size_t k = 0; k < n; ++k, x += 0.005) {
+                // A dialog run inside an event pass may change the text or the bounds under a
+                // running slot; every sample is treated with them as they are then.
+                if (events.Passes() != checkedAfter) {
+                    checkedAfter = events.Passes();
+                    range = YRange(state);
+                    if (state.FormulaText[i] != compiledText) {
+                        compiledText = state.FormulaText[i];
+                        formula = CompiledFormula(compiledText);
+                        formula.EvaluateRounded(block.SeenXs + k, ys.data() + k, n - k);
+                    }
                 }
+                TreatSample(run, ys[k], x, range, field);
+                if (!events.MaybeNow()) {
+                    goOn = false;
+                    break;
+                }
+                run.PrevY = run.SampleY;
+                run.PrevX = x;
             }
-            TreatSample(run, formula.EvaluateRounded(roundedXs.Next(x)), x, range, field);
-            if (!events.MaybeNow()) return false;
-            run.PrevY = run.SampleY;
-            run.PrevX = x;
-            return true;
-        });
+        }
         if (!goOn) return;
         if (!events.Now()) return;
         run.SampleY = 0;

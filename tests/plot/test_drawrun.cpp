@@ -4,8 +4,10 @@
 #include "plot/Formula.h"
 #include "plot/Grid.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 namespace kurvo {
 namespace {
@@ -223,6 +225,41 @@ TEST(DrawRun, FormulaEditedDuringTheRunTakesEffectAtTheNextSample) {
     };
     DrawFormulas(state, field, hooks);
     EXPECT_GT(test::CountColour(field.Image(), kBlue), 300);
+}
+
+TEST(DrawRun, FormulaEditedBetweenSamplesTakesEffectAtTheNextSample) {
+    // A pass longer than the pacing interval brings the next one 128 samples later, so the two
+    // cases edit at different places within the blocks of samples the run evaluates at once.
+    for (const int editAtPass : {2, 3}) {
+        SCOPED_TRACE(editAtPass);
+        PlotState state = WithSlots({{0, "5", kBlue}});
+        Surface field(kSize, kSize);
+        Recorder r;
+        DrawHooks hooks = r.Hooks();
+        int passesInSlot = 0, endBeforeEdit = -1;
+        hooks.ProcessEvents = [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (r.statuses.back() == "Kurvo :: Drawing function 0..." &&
+                ++passesInSlot == editAtPass) {
+                const auto runs = test::RunsInRow(field.Image(), 81, kBlue); // Y = 5
+                if (runs.size() == 1) endBeforeEdit = runs[0].first + runs[0].second;
+                state.FormulaText[0] = "-5";
+            }
+            return true;
+        };
+        DrawFormulas(state, field, hooks);
+        ASSERT_GT(endBeforeEdit, 0);
+        const Picture drawn = field.Image();
+        const auto high = test::RunsInRow(drawn, 81, kBlue),
+                   low = test::RunsInRow(drawn, 243, kBlue);
+        ASSERT_EQ(high.size(), 1u);
+        ASSERT_EQ(low.size(), 1u);
+        // Not a sample more of the old text (the step down may take the next column), and the
+        // new one from there to the end.
+        EXPECT_NEAR(high[0].first + high[0].second, endBeforeEdit, 1);
+        EXPECT_NEAR(low[0].first, endBeforeEdit, 2);
+        EXPECT_EQ(low[0].first + low[0].second, kSize);
+    }
 }
 
 TEST(DrawRun, XBoundsEditedBetweenSlotsTakeEffectInTheNextSlot) {
