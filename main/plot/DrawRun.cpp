@@ -210,7 +210,6 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
             }
         }
         if (!goOn) return;
-        if (!events.Now()) return;
         run.SampleY = 0;
     }
 

@@ -13,9 +13,10 @@ namespace kurvo {
 // What the run needs from the window around it. Every member may be empty.
 struct DrawHooks {
     std::function<void(const std::string&)> ShowStatus;
-    // Lets pending window events run. The run calls it before and after each slot and between
-    // samples whenever a few milliseconds have passed; false ends the run at once (the window
-    // that holds the field is gone).
+    // Lets pending window events run. The run calls it before each slot, before the beep and
+    // between samples whenever a few milliseconds have passed; the pass after a slot is the one
+    // before the next slot or the beep, which comes straight after it. False ends the run at
+    // once (the window that holds the field is gone).
     std::function<bool()> ProcessEvents;
     // May raise (no character loaded, no narrator): the run goes on without the message.
     std::function<void(const std::string&)> AgentSpeak;
