@@ -13,6 +13,8 @@ FieldView::FieldView(Surface& surface, QWidget* parent) : QFrame(parent), surfac
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kBorder);
     setFixedSize(surface.Width() + 2 * kBorder, surface.Height() + 2 * kBorder);
+    // The frame and the picture cover every pixel, so Qt need not fill the background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void FieldView::RefreshWhenDue() {
