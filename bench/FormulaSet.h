@@ -6,12 +6,22 @@
 
 #include <array>
 #include <cmath>
+#include <ctime>
 #include <tuple>
 #include <vector>
 
 namespace kurvo::bench {
 
 inline constexpr size_t kFormulaCount = 13;
+
+// The CPU time of this thread, in milliseconds: the benchmarks that take several ways in turns
+// keep the least of each over the rounds, and CPU time leaves out what other work on the shared
+// machine takes.
+inline double ThreadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 struct FormulaSpelling {
     const char* Slot;

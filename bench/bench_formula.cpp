@@ -1,5 +1,7 @@
-// One formula over every sample of the default field, four ways. Each way rounds X and Y to 15
-// digits as the drawing run must, so the ways differ only in how they evaluate.
+// One formula over every sample of the default field, five ways: the C++ limit, the compiled
+// formula (all samples in one call, and a call per sample), muparser and the literal path. Each
+// way rounds X and Y to 15 digits as the drawing run must, so the ways differ only in how they
+// evaluate.
 #include "FormulaSet.h"
 #include "plot/DrawRun.h"
 #include "plot/Formula.h"
@@ -7,7 +9,10 @@
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <utility>
 
 namespace kurvo::bench {
@@ -19,41 +24,6 @@ const std::vector<double>& FieldSamples() {
 
 namespace {
 
-void Fast(benchmark::State& state) {
-    const char* text = kFormulas[state.range(0)].Slot;
-    for (auto _ : state) {
-        const CompiledFormula formula(text);
-        for (double x : FieldSamples())
-            benchmark::DoNotOptimize(formula.Evaluate(x));
-    }
-    state.SetItemsProcessed(state.iterations() * FieldSamples().size());
-}
-
-void Literal(benchmark::State& state) {
-    const char* text = kFormulas[state.range(0)].Slot;
-    for (auto _ : state)
-        for (double x : FieldSamples())
-            benchmark::DoNotOptimize(EvaluateFormulaLiteral(text, x));
-    state.SetItemsProcessed(state.iterations() * FieldSamples().size());
-}
-
-void MuParser(benchmark::State& state) {
-    double variable = 0;
-    for (auto _ : state) {
-        mu::Parser parser;
-        parser.DefineVar("x", &variable);
-        parser.SetExpr(kFormulas[state.range(0)].MuParser);
-        for (double x : FieldSamples()) {
-            variable = Round15(x);
-            double y = parser.Eval();
-            const bool ok = std::isfinite(y);
-            if (ok) y = Round15(y);
-            benchmark::DoNotOptimize(EvalResult{ok, 0, y});
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * FieldSamples().size());
-}
-
 template <size_t I> void LimitOver(const std::vector<double>& xs) {
     const auto& f = std::get<I>(kLimits);
     for (double x : xs) {
@@ -64,10 +34,70 @@ template <size_t I> void LimitOver(const std::vector<double>& xs) {
     }
 }
 
-template <size_t I> void Limit(benchmark::State& state) {
-    for (auto _ : state)
-        LimitOver<I>(FieldSamples());
-    state.SetItemsProcessed(state.iterations() * FieldSamples().size());
+// The ways of one formula, each over every sample once. The compiled formula takes all
+// samples in one call, as the drawing run does, or one call per sample.
+class Ways {
+  public:
+    explicit Ways(size_t formula) : text_(kFormulas[formula].Slot), ys_(FieldSamples().size()) {
+        parser_.DefineVar("x", &variable_);
+        parser_.SetExpr(kFormulas[formula].MuParser);
+    }
+
+    void Fast() {
+        const CompiledFormula formula(text_);
+        formula.Evaluate(FieldSamples().data(), ys_.data(), ys_.size());
+        benchmark::DoNotOptimize(ys_.data());
+        benchmark::ClobberMemory();
+    }
+    void OneByOne() const {
+        const CompiledFormula formula(text_);
+        for (double x : FieldSamples())
+            benchmark::DoNotOptimize(formula.Evaluate(x));
+    }
+    void MuParser() {
+        for (double x : FieldSamples()) {
+            variable_ = Round15(x);
+            double y = parser_.Eval();
+            const bool ok = std::isfinite(y);
+            if (ok) y = Round15(y);
+            benchmark::DoNotOptimize(EvalResult{ok, 0, y});
+        }
+    }
+    void Literal() const {
+        for (double x : FieldSamples())
+            benchmark::DoNotOptimize(EvaluateFormulaLiteral(text_, x));
+    }
+
+  private:
+    const char* text_;
+    std::vector<EvalResult> ys_;
+    double variable_ = 0;
+    mu::Parser parser_;
+};
+
+// Formula by formula, the five ways in turns, so that a change in the load of the machine falls
+// on all of them alike; the least CPU time of each over the rounds is kept, in nanoseconds for
+// all samples. The slow literal path takes every eighth round.
+template <size_t I> void Formula(benchmark::State& state) {
+    Ways ways(I);
+    std::map<std::string, double> least;
+    const auto time = [&](const char* way, auto&& work) {
+        const double start = ThreadMilliseconds();
+        work();
+        const double ns = (ThreadMilliseconds() - start) * 1e6;
+        const auto [it, added] = least.emplace(way, ns);
+        if (!added) it->second = std::min(it->second, ns);
+    };
+    int round = 0;
+    for (auto _ : state) {
+        time("limit_ns", [] { LimitOver<I>(FieldSamples()); });
+        time("fast_ns", [&] { ways.Fast(); });
+        time("one_by_one_ns", [&] { ways.OneByOne(); });
+        time("muparser_ns", [&] { ways.MuParser(); });
+        if (round++ % 8 == 0) time("literal_ns", [&] { ways.Literal(); });
+    }
+    for (const auto& [way, ns] : least)
+        state.counters[way] = ns;
 }
 
 template <size_t... I> void LimitOverAll(const std::vector<double>& xs, std::index_sequence<I...>) {
@@ -93,20 +123,11 @@ template <size_t... I> bool AllLimitsMatch(std::index_sequence<I...>) {
     return (LimitMatchesFastPath<I>() & ...);
 }
 
-// Formula by formula, the four ways next to each other, so that a change in the load of the
-// machine falls on all of them alike.
 template <size_t I> void RegisterFormula() {
-    const auto add = [](const char* way, void (*run)(benchmark::State&), double minTime) {
-        benchmark::RegisterBenchmark(way, run)
-            ->Arg(static_cast<int64_t>(I))
-            ->MinTime(minTime)
-            ->Repetitions(5);
-    };
-    add(
-        "Limit", [](benchmark::State& state) { Limit<I>(state); }, 0.05);
-    add("Fast", Fast, 0.05);
-    add("MuParser", MuParser, 0.05);
-    add("Literal", Literal, 0.03);
+    benchmark::RegisterBenchmark("Formula", Formula<I>)
+        ->Arg(static_cast<int64_t>(I))
+        ->Iterations(200)
+        ->Repetitions(1);
 }
 
 template <size_t... I> void RegisterAll(std::index_sequence<I...>) {

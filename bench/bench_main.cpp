@@ -67,30 +67,34 @@ class GeometricMean {
 void PrintComparison(const CollectingReporter& r) {
     const double samples = static_cast<double>(kurvo::bench::FieldSamples().size());
     std::printf("\nns per sample over %.0f samples; ratios to the fast path\n", samples);
-    std::printf("%-14s %8s %8s %9s %9s %11s %12s %12s\n", "formula", "limit", "fast", "muparser",
-                "literal", "fast/limit", "muparser/fast", "literal/fast");
-    GeometricMean fastLimit, muFast, literalFast;
+    std::printf("%-14s %8s %8s %8s %9s %9s %11s %11s %12s %12s\n", "formula", "limit", "fast",
+                "one/one", "muparser", "literal", "fast/limit", "one/limit", "muparser/fast",
+                "literal/fast");
+    GeometricMean fastLimit, oneLimit, muFast, literalFast;
     double worst = 0;
     double limitRun = 0; // all slots, NaN when one is missing
     for (size_t i = 0; i < kFormulaCount; ++i) {
         const auto time = [&](const char* way) {
-            return Find(r, std::string(way).append("/").append(std::to_string(i)));
+            const auto it = r.counters.find("Formula/" + std::to_string(i) + "." + way);
+            return it == r.counters.end() ? NAN : it->second;
         };
-        const double limit = time("Limit"), fast = time("Fast"), mu = time("MuParser"),
-                     literal = time("Literal");
-        std::printf("%-14s %8.1f %8.1f %9.1f %9.1f %11.2f %13.2f %12.0f\n", kFormulas[i].Slot,
-                    limit / samples, fast / samples, mu / samples, literal / samples, fast / limit,
-                    mu / fast, literal / fast);
+        const double limit = time("limit_ns"), fast = time("fast_ns"), one = time("one_by_one_ns"),
+                     mu = time("muparser_ns"), literal = time("literal_ns");
+        std::printf("%-14s %8.1f %8.1f %8.1f %9.1f %9.1f %11.2f %11.2f %13.2f %12.0f\n",
+                    kFormulas[i].Slot, limit / samples, fast / samples, one / samples, mu / samples,
+                    literal / samples, fast / limit, one / limit, mu / fast, literal / fast);
         fastLimit.Add(fast / limit);
+        oneLimit.Add(one / limit);
         if (fast / limit > worst) worst = fast / limit;
         muFast.Add(mu / fast);
         literalFast.Add(literal / fast);
         limitRun += limit;
     }
-    std::printf("geometric mean %38.2f %13.2f %12.0f\n", fastLimit.Value(), muFast.Value(),
-                literalFast.Value());
+    std::printf("geometric mean %47.2f %11.2f %13.2f %12.0f\n", fastLimit.Value(), oneLimit.Value(),
+                muFast.Value(), literalFast.Value());
     std::printf("worst fast/limit %.2f; targets: fast/limit <= 1.1 on the mean and <= 1.25 for "
-                "each, muparser/fast > 1\n",
+                "each, muparser/fast > 1\n(fast: all samples in one call, as the drawing run "
+                "takes them; one/one: a call per sample)\n",
                 worst);
 
     const double whole = Find(r, "DrawRun/empty_hooks/0"),
@@ -125,11 +129,11 @@ void PrintWideField(const CollectingReporter& r) {
                     passes->second, gap->second);
     for (const char* half : {"10", "1000"}) {
         const std::string name = std::string("Window/") + half;
-        const double without = Find(r, name + "/0"), with = Find(r, name + "/1");
+        const double with = counter(name + ".window_ms"), without = counter(name + ".without_ms");
         if (std::isnan(without + with)) continue;
-        std::printf("field -%s to %s in a window: CPU %.2f ms, without %.2f ms; "
-                    "window / without = %.3f; target <= 1.05\n",
-                    half, half, with / 1e6, without / 1e6, with / without);
+        std::printf("field -%s to %s in a window (CPU, least of the rounds): %.2f ms, without "
+                    "%.2f ms; window / without = %.3f; target <= 1.05\n",
+                    half, half, with, without, with / without);
     }
 }
 

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <functional>
 
 namespace kurvo::bench {
@@ -18,13 +17,6 @@ namespace {
 
 constexpr int32_t kWide = 1000, kWidest = 30000;
 constexpr int kFieldPixels = 325;
-
-// The CPU time of this thread, in milliseconds.
-double ThreadMilliseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 // The whole run, its evaluation alone (every slot's compiled formula over the same samples) and
 // the limit, taken in turns, so that a change in the machine's load falls on all three alike;
@@ -37,11 +29,13 @@ void WideField(benchmark::State& state) {
         DrawFormulas(plot, field, DrawHooks{});
         benchmark::ClobberMemory();
     };
+    std::vector<EvalResult> ys(xs.size());
     const auto evaluation = [&] {
         for (const FormulaSpelling& f : kFormulas) {
             const CompiledFormula formula(f.Slot);
-            for (double x : xs)
-                benchmark::DoNotOptimize(formula.Evaluate(x));
+            formula.Evaluate(xs.data(), ys.data(), xs.size());
+            benchmark::DoNotOptimize(ys.data());
+            benchmark::ClobberMemory();
         }
     };
     const auto limit = [&] { LimitOfAll(xs); };

@@ -8,7 +8,8 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <algorithm>
+#include <cmath>
 
 namespace kurvo::bench {
 namespace {
@@ -27,42 +28,47 @@ QApplication& App() {
     return *app;
 }
 
-// range(0): the field's half width; range(1): 1 with a window, 0 without.
+// range(0): the field's half width. The run in a window and the same run without one, taken in
+// turns, so that a change in the machine's load falls on both alike; the least CPU time of each
+// over the rounds is kept.
 void Run(benchmark::State& state) {
     const int32_t half = static_cast<int32_t>(state.range(0));
     const PlotState plot = FormulaState(-half, half);
-    Surface field(kFieldPixels, kFieldPixels);
-    DrawHooks hooks;
-    std::unique_ptr<FieldView> view;
-    if (state.range(1) != 0) {
-        App();
-        view = std::make_unique<FieldView>(field, nullptr);
-        view->show();
+    App();
+    Surface shown(kFieldPixels, kFieldPixels), hidden(kFieldPixels, kFieldPixels);
+    FieldView view(shown, nullptr);
+    view.show();
+    QApplication::processEvents();
+    DrawHooks windowHooks;
+    // As the main window passes events: the field's changes shown first.
+    windowHooks.ProcessEvents = [&] {
+        view.RefreshWhenDue();
         QApplication::processEvents();
-        // As the main window passes events: the field's changes shown first.
-        hooks.ProcessEvents = [&] {
-            view->RefreshWhenDue();
-            QApplication::processEvents();
-            return true;
-        };
-    }
+        return true;
+    };
+    double inWindow = INFINITY, without = INFINITY;
     for (auto _ : state) {
-        DrawFormulas(plot, field, hooks);
-        if (view) {
-            view->Refresh();
-            QApplication::processEvents();
-        }
+        double start = ThreadMilliseconds();
+        DrawFormulas(plot, shown, windowHooks);
+        view.Refresh();
+        QApplication::processEvents();
+        inWindow = std::min(inWindow, ThreadMilliseconds() - start);
+        start = ThreadMilliseconds();
+        DrawFormulas(plot, hidden, DrawHooks{});
+        benchmark::ClobberMemory();
+        without = std::min(without, ThreadMilliseconds() - start);
     }
+    state.counters["window_ms"] = inWindow;
+    state.counters["without_ms"] = without;
 }
 
 [[maybe_unused]] const bool registered = [] {
     for (const int64_t half : {10, 1000})
-        for (const int64_t window : {0, 1})
-            benchmark::RegisterBenchmark("Window", Run)
-                ->Args({half, window})
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(half > 10 ? 0.3 : 0.1)
-                ->Repetitions(5);
+        benchmark::RegisterBenchmark("Window", Run)
+            ->Arg(half)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(half > 10 ? 12 : 300)
+            ->Repetitions(1);
     return true;
 }();
 
