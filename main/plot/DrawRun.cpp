@@ -3,6 +3,7 @@
 #include "core/VbError.h"
 #include "plot/Formula.h"
 #include "plot/Grid.h"
+#include "plot/RoundedXs.h"
 
 #include <algorithm>
 #include <array>
@@ -50,57 +51,6 @@ class EventPacer {
 // for each, worked out together, since one call of the formula for many samples costs less.
 constexpr size_t kBlock = 256;
 
-// The samples' X rounded to 15 digits, as every slot's formula sees them, a block at a time:
-// worked out by the first slot over a field and read back by the next ones, for the first
-// kKept samples (8 MB).
-class RoundedXs {
-  public:
-    struct Block {
-        const double* SeenXs;
-        size_t Count; // 0 past the last sample
-    };
-
-    // Before the samples of a slot, with the field they are taken on.
-    void Start(double minX, double maxX) {
-        if (minX != minX_ || maxX != maxX_) {
-            minX_ = minX, maxX_ = maxX;
-            values_.clear();
-            complete_ = false;
-            // Room for all at once: growing step by step would copy them over and over.
-            if (maxX >= minX)
-                values_.reserve(std::min(kKept, static_cast<size_t>((maxX - minX) / 0.005) + 2));
-        }
-        next_ = 0;
-    }
-    // Round15 of the next samples of the slot, the first of which is x; valid until the next
-    // call.
-    Block Next(double x) {
-        const size_t first = next_;
-        if (first + kBlock <= values_.size() || (complete_ && first <= values_.size())) {
-            const size_t n = std::min(kBlock, values_.size() - first);
-            next_ += n;
-            return {values_.data() + first, n};
-        }
-        const size_t n = TakeSamples(x, maxX_, scratch_.data(), kBlock);
-        for (size_t i = 0; i < n; ++i)
-            scratch_[i] = Round15(scratch_[i]);
-        next_ += n;
-        if (first == values_.size() && next_ <= kKept) {
-            values_.insert(values_.end(), scratch_.begin(), scratch_.begin() + n);
-            complete_ = n < kBlock;
-        }
-        return {scratch_.data(), n};
-    }
-
-  private:
-    static constexpr size_t kKept = size_t{1} << 20;
-    double minX_ = NAN, maxX_ = NAN;
-    std::vector<double> values_;
-    bool complete_ = false; // values_ holds every sample of the field
-    std::array<double, kBlock> scratch_{};
-    size_t next_ = 0;
-};
-
 bool IsBlank(const std::string& text) {
     return text.find_first_not_of(' ') == std::string::npos;
 }
@@ -138,6 +88,17 @@ void TreatSample(RunState& run, const EvalResult& y, double x, const YRange& ran
 }
 
 } // namespace
+
+// Out of line, so that the chain of additions stays in a register: inlined into the run, it
+// went through memory at every sample.
+[[gnu::noinline]] size_t TakeSamples(double& x, double maxX, double* out, size_t n) {
+    double next = x;
+    size_t taken = 0;
+    for (; taken < n && next <= maxX; next += 0.005)
+        out[taken++] = next;
+    x = next;
+    return taken;
+}
 
 std::vector<double> SampleXs(double minX, double maxX) {
     std::vector<double> xs;
@@ -180,15 +141,17 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
         unsigned checkedAfter = events.Passes();
         YRange range(state);
         roundedXs.Start(state.MinX, state.MaxX);
+        std::array<double, kBlock> xs, seenXs;
         std::array<EvalResult, kBlock> ys;
-        double x = state.MinX;
+        double nextX = state.MinX;
+        const double maxX = state.MaxX;
         bool goOn = true;
-        // The samples' X are worked out again here, one by one, where the additions overlap
-        // with the drawing.
-        for (RoundedXs::Block block; goOn && (block = roundedXs.Next(x)).Count > 0;) {
-            const size_t n = block.Count;
-            formula.EvaluateRounded(block.SeenXs, ys.data(), n);
-            for (size_t k = 0; k < n; ++k, x += 0.005) {
+        while (goOn) {
+            const size_t n = TakeSamples(nextX, maxX, xs.data(), kBlock);
+            if (n == 0) break;
+            roundedXs.Next(xs.data(), seenXs.data(), n);
+            formula.EvaluateRounded(seenXs.data(), ys.data(), n);
+            for (size_t k = 0; k < n; ++k) {
                 // A dialog run inside an event pass may change the text or the bounds under a
                 // running slot; every sample is treated with them as they are then.
                 if (events.Passes() != checkedAfter) {
@@ -197,16 +160,16 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
                     if (state.FormulaText[i] != compiledText) {
                         compiledText = state.FormulaText[i];
                         formula = CompiledFormula(compiledText);
-                        formula.EvaluateRounded(block.SeenXs + k, ys.data() + k, n - k);
+                        formula.EvaluateRounded(seenXs.data() + k, ys.data() + k, n - k);
                     }
                 }
-                TreatSample(run, ys[k], x, range, field);
+                TreatSample(run, ys[k], xs[k], range, field);
                 if (!events.MaybeNow()) {
                     goOn = false;
                     break;
                 }
                 run.PrevY = run.SampleY;
-                run.PrevX = x;
+                run.PrevX = xs[k];
             }
         }
         if (!goOn) return;

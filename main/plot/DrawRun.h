@@ -35,12 +35,7 @@ template <class F> bool ForEachSample(double minX, double maxX, F&& treat) {
 }
 
 // The same samples in blocks: up to n of them from x on into out, x moved past them.
-inline size_t TakeSamples(double& x, double maxX, double* out, size_t n) {
-    size_t taken = 0;
-    for (; taken < n && x <= maxX; x += 0.005)
-        out[taken++] = x;
-    return taken;
-}
+size_t TakeSamples(double& x, double maxX, double* out, size_t n);
 
 // The same samples as a list.
 std::vector<double> SampleXs(double minX, double maxX);

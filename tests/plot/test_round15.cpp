@@ -3,9 +3,11 @@
 // exact ties, and the drift sums and curve values that a drawing run produces.
 #include "plot/DrawRun.h"
 #include "plot/Formula.h"
+#include "plot/RoundedXs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -13,6 +15,8 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kurvo {
 namespace {
@@ -108,6 +112,32 @@ TEST(Round15, AgreesForDriftSumsAndCurveValues) {
         return true;
     });
     a.Expect(800000);
+}
+
+// What the run keeps of the first slot's rounding gives the later slots the same X, bit for
+// bit: on fields on both sides of zero, far from it, and past what it keeps.
+TEST(RoundedXs, LaterSlotsSeeTheXTheFirstRoundedBitForBit) {
+    const std::pair<double, double> fields[] = {
+        {-10, 10}, {-3000, 2700}, {0, 7}, {1e6, 1e6 + 3}, {-2e9, -2e9 + 2}};
+    for (const auto& [minX, maxX] : fields) {
+        SCOPED_TRACE(minX);
+        const std::vector<double> xs = SampleXs(minX, maxX);
+        RoundedXs rounded;
+        std::vector<double> seen(256);
+        for (int slot = 0; slot < 3; ++slot) {
+            rounded.Start(minX, maxX);
+            size_t wrong = 0;
+            for (size_t first = 0; first < xs.size(); first += seen.size()) {
+                const size_t n = std::min(seen.size(), xs.size() - first);
+                rounded.Next(xs.data() + first, seen.data(), n);
+                for (size_t i = 0; i < n; ++i)
+                    wrong += std::bit_cast<uint64_t>(seen[i]) !=
+                             std::bit_cast<uint64_t>(Round15(xs[first + i]));
+            }
+            EXPECT_EQ(wrong, 0u) << "slot " << slot;
+        }
+    }
+    EXPECT_GT(SampleXs(-3000, 2700).size(), RoundedXs::kKept);
 }
 
 TEST(FormatNumber15, IsThePrintfFormWithACapitalE) {
