@@ -12,6 +12,8 @@ SETTINGS=Config.XML
 # Every file and folder an install made, relative to PREFIX (folders end in /), kept in the
 # program folder so that uninstall removes exactly those and a new install its stale files.
 MANIFEST=.install-manifest
+# The Debian packages the programs need, one per line, beside install.sh in the archive.
+PACKAGE_LIST=debian-packages
 
 die() {
     echo "install.sh: $*" >&2
@@ -53,9 +55,29 @@ write_desktop_entry() { # SOURCE TARGET PROGRAM
     done <"$1" >"$2"
 }
 
+# Without a library the programs name they cannot start, and the menu entry would do nothing:
+# nothing is placed then, and the archive's list of Debian packages says what to install.
+check_libraries() { # FROM
+    local from=$1 program name arrow path
+    local -a missing=()
+    for program in "$from/$PROGRAM_FOLDER/Kurvo.exe" "$from/$PROGRAM_FOLDER/kurvo-cli"; do
+        [ -f "$program" ] || continue
+        while read -r name arrow path _; do
+            [ "$arrow" != "=>" ] || [ "$path" != not ] || missing+=("$name")
+        done < <(ldd "$program" 2>/dev/null || true)
+    done
+    [ ${#missing[@]} -gt 0 ] || return 0
+    local message
+    message="Kurvo cannot start here: this system lacks $(printf '%s\n' "${missing[@]}" | sort -u | paste -sd ' ')."
+    [ ! -s "$from/$PACKAGE_LIST" ] ||
+        message+=$'\n'"On Debian 12, install what Kurvo needs with: sudo apt-get install $(paste -sd ' ' "$from/$PACKAGE_LIST")"
+    die "$message"
+}
+
 install_tree() { # FROM PREFIX
     local from=$1 prefix=$2 folder=$2/$PROGRAM_FOLDER
     [ -x "$from/$PROGRAM_FOLDER/Kurvo.exe" ] || die "no $PROGRAM_FOLDER/Kurvo.exe beside install.sh"
+    check_libraries "$from"
     mkdir -p -- "$prefix"
     local -A previous=() current=()
     local -a entries=()
@@ -78,7 +100,8 @@ install_tree() { # FROM PREFIX
     # Kurvo.exe is replaced rather than written into.
     while IFS= read -r -d '' entry; do
         entry=${entry#./}
-        [ "$entry" != install.sh ] && [ "$entry" != "$PROGRAM_FOLDER/$SETTINGS" ] || continue
+        [ "$entry" != install.sh ] && [ "$entry" != "$PACKAGE_LIST" ] &&
+            [ "$entry" != "$PROGRAM_FOLDER/$SETTINGS" ] || continue
         local target=$prefix/$entry
         case $entry in
         share/applications/*.desktop)

@@ -6,6 +6,8 @@
 #   install_test.sh AgainAndUninstall  a second install keeps Config.XML; uninstall leaves only it
 #   install_test.sh Archive            the archive of ./dev package, unpacked and installed with
 #                                      its install.sh, gives the same
+#   install_test.sh MissingLibrary     a tree whose Kurvo.exe needs a library this system lacks
+#                                      is not installed, and the reason names what to install
 # ctest sets KURVO_SOURCE_DIR, KURVO_BUILD_DIR, KURVO_APP_ID, KURVO_CHOOSE_EXIT (the preloaded
 # module that chooses File > Exit) and KURVO_PROGRAM_NAMES (what the program folder holds).
 set -euo pipefail
@@ -209,13 +211,33 @@ Archive)
     tar -xzf "${archives[0]}" -C "$WORK/unpacked"
     top=("$WORK"/unpacked/*)
     [ ${#top[@]} -eq 1 ] && [ -x "${top[0]}/install.sh" ] || fail "the archive has no install.sh in one top folder"
-    # The archive holds what the install rules give, plus install.sh.
+    # The archive holds what the install rules give, plus install.sh and the Debian packages the
+    # programs need.
     cmake --install "$KURVO_BUILD_DIR" --prefix "$WORK/stage" >/dev/null
-    [ "$(files_below "${top[0]}")" = "$(files_below "$WORK/stage" install.sh)" ] ||
+    [ "$(files_below "${top[0]}")" = "$(files_below "$WORK/stage" install.sh debian-packages)" ] ||
         fail "the archive holds $(files_below "${top[0]}")"
+    for package in libqt6widgets6 libespeak-ng1 libuv1; do
+        grep -qx "$package" "${top[0]}/debian-packages" || fail "the archive's package list lacks $package"
+    done
     (cd / && bash "${top[0]}/install.sh" "$PREFIX") >"$WORK/install.out"
     check_install ;;
+MissingLibrary)
+    tree=$WORK/tree
+    cmake --install "$KURVO_BUILD_DIR" --prefix "$tree" >/dev/null
+    cp "$KURVO_SOURCE_DIR/packaging/archive/install.sh" "$tree/"
+    echo libkurvo-gone1 >"$tree/debian-packages"
+    # A Kurvo.exe linked against a library that is then taken away.
+    echo 'int gone() { return 0; }' >"$WORK/gone.cpp"
+    c++ -shared -fPIC -o "$WORK/libkurvo_gone.so" "$WORK/gone.cpp"
+    printf 'int gone();\nint main() { return gone(); }\n' >"$WORK/main.cpp"
+    c++ -o "$tree/lib/kurvo/Kurvo.exe" "$WORK/main.cpp" -L"$WORK" -lkurvo_gone
+    rm "$WORK/libkurvo_gone.so"
+    ! bash "$tree/install.sh" "$PREFIX" 2>"$WORK/refused.err" || fail "installed a Kurvo that cannot start"
+    grep -q "lacks libkurvo_gone.so" "$WORK/refused.err" || fail "the missing library is not named: $(cat "$WORK/refused.err")"
+    grep -qF "sudo apt-get install libkurvo-gone1" "$WORK/refused.err" ||
+        fail "the packages to install are not named: $(cat "$WORK/refused.err")"
+    [ ! -e "$PREFIX" ] || fail "something was placed: $(files_below "$PREFIX")" ;;
 *)
-    fail "usage: install_test.sh Tree | AgainAndUninstall | Archive" ;;
+    fail "usage: install_test.sh Tree | AgainAndUninstall | Archive | MissingLibrary" ;;
 esac
 echo "PASS: $1"
