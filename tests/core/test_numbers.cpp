@@ -1,5 +1,6 @@
 // The shared number readings: the leading number of a free text, the strict number of a stored
 // value, and half-to-even rounding with overflow.
+#include "TempFolder.h"
 #include "core/Numbers.h"
 #include "core/VbError.h"
 
@@ -72,9 +73,7 @@ TEST(LeadingNumber, ReadsAsFarAsTheTextFormsANumber) {
 class CommaLocale : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string folder = (std::filesystem::temp_directory_path() / "kurvo-loc-XXXXXX").string();
-        ASSERT_NE(mkdtemp(folder.data()), nullptr);
-        folder_ = folder;
+        const std::string folder = folder_.Path().string();
         const std::string command =
             "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE";
@@ -85,9 +84,8 @@ class CommaLocale : public ::testing::Test {
         std::setlocale(LC_ALL, "C");
         unsetenv("LC_ALL");
         unsetenv("LOCPATH");
-        std::filesystem::remove_all(folder_);
     }
-    std::filesystem::path folder_;
+    test::TempFolder folder_;
 };
 
 TEST_F(CommaLocale, IsTheUsersDecimalSeparator) {

@@ -6,6 +6,7 @@
 // test.
 #include "FuzzCheck.h"
 #include "PngChunk.h"
+#include "TempFolder.h"
 #include "narration/Character.h"
 #include "narration/CharacterFile.h"
 
@@ -16,22 +17,6 @@
 namespace {
 
 using kurvo::fuzz::Fail;
-
-struct Folder {
-    Folder() {
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "kurvo-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) Fail("mkdtemp");
-        Path = pattern + "/Genie.acs";
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(Path).parent_path(), ignored);
-    }
-    std::string Path;
-};
 
 // Every whole chunk after the PNG signature gets the checksum of its type and data.
 void RepairChecksums(std::string& png) {
@@ -61,11 +46,6 @@ void CheckBounds(const kurvo::CharacterFile& file, std::string_view bytes) {
     if (kurvo::WriteCharacterFile(file) != bytes) Fail("the file does not write back the same");
 }
 
-void Write(const std::string& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 void CheckLoaded(const std::optional<kurvo::Character>& character,
                  const kurvo::CharacterFile& file) {
     if (!character) return;
@@ -93,15 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const auto quiet =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     (void)quiet;
-    static const Folder folder;
+    static const kurvo::test::TempFolder folder(kurvo::test::TempFolder::InMemory());
+    static const std::string path = (folder.Path() / "Genie.acs").string();
     const std::string_view bytes = kurvo::fuzz::Bytes(data, size);
 
     const std::optional<kurvo::CharacterFile> file = kurvo::ParseCharacterFile(bytes);
     if (file) CheckBounds(*file, bytes);
-    Write(folder.Path, bytes);
-    if (kurvo::ReadCharacterFile(folder.Path).has_value() != file.has_value())
+    kurvo::test::WriteFile(path, std::string(bytes));
+    if (kurvo::ReadCharacterFile(path).has_value() != file.has_value())
         Fail("the file reader and the byte reader disagree");
-    const std::optional<kurvo::Character> character = kurvo::LoadCharacter(folder.Path);
+    const std::optional<kurvo::Character> character = kurvo::LoadCharacter(path);
     if (character && !file) Fail("a character from a file the reader rejects");
     if (!file) return 0;
     CheckLoaded(character, *file);
@@ -109,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kurvo::CharacterFile repaired = *file;
     for (std::string& frame : repaired.Frames)
         RepairChecksums(frame);
-    Write(folder.Path, kurvo::WriteCharacterFile(repaired));
-    CheckLoaded(kurvo::LoadCharacter(folder.Path), repaired);
+    kurvo::test::WriteFile(path, kurvo::WriteCharacterFile(repaired));
+    CheckLoaded(kurvo::LoadCharacter(path), repaired);
     return 0;
 }

@@ -1,38 +1,18 @@
 // LoadConfig on any bytes as Config.XML: it reads or fails with one of its three numbers, and
 // what it leaves behind is written so that it reads back the same.
 #include "FuzzCheck.h"
+#include "TempFolder.h"
 #include "core/VbError.h"
 #include "settings/mdlXML.h"
 
 #include <filesystem>
 #include <fstream>
 
-namespace {
-
-// One folder for the process, removed when it ends; in memory where the system offers it, so
-// that a slow disk does not pass for a slow reader.
-struct Folder {
-    Folder() {
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "kurvo-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) kurvo::fuzz::Fail("mkdtemp");
-        Path = pattern + "/";
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Path, ignored);
-    }
-    std::string Path;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const Folder folder;
+    // One folder for the process, in memory where the system offers it.
+    static const kurvo::test::TempFolder folder(kurvo::test::TempFolder::InMemory());
     kurvo::PlotState state;
-    state.AppFolder = folder.Path;
+    state.AppFolder = folder.AsAppFolder();
     state.SetDefaultBounds();
     kurvo::SetConfigPath(state);
     std::ofstream(state.ConfigPath, std::ios::binary | std::ios::trunc)
@@ -48,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string written = kurvo::ConfigText(state);
         std::ofstream(state.ConfigPath, std::ios::binary | std::ios::trunc) << written;
         kurvo::PlotState again;
-        again.AppFolder = folder.Path;
+        again.AppFolder = folder.AsAppFolder();
         kurvo::SetConfigPath(again);
         try {
             kurvo::LoadConfig(again, separator);

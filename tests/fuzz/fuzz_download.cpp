@@ -5,6 +5,7 @@
 // included, so nothing leaves the machine. A transfer ends with exactly one event, and a
 // completed one has delivered every byte of its answer, header and body.
 #include "FuzzCheck.h"
+#include "TempFolder.h"
 #include "http/CDownload.h"
 #include "net/modNetSocket.h"
 
@@ -35,22 +36,14 @@ struct Listener {
             getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             Fail("listener: " + std::to_string(errno));
         port = ntohs(address.sin_port);
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kurvo-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) Fail("mkdtemp");
-        folder = pattern;
     }
-    ~Listener() {
-        close(fd);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    ~Listener() { close(fd); }
     // A connection waiting to be taken, or -1.
     int Take() const { return accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); }
 
     int fd = -1;
     int port = 0;
-    std::filesystem::path folder;
+    kurvo::test::TempFolder folder;
 };
 
 struct Events : kurvo::CDownloadEvents {
@@ -113,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int stale; (stale = listener.Take()) >= 0;)
         close(stale);
     const auto answers = kurvo::fuzz::Split(kurvo::fuzz::Bytes(data + 1, size - 1), '\xFE');
-    const std::filesystem::path destination = listener.folder / "download.bin";
+    const std::filesystem::path destination = listener.folder.Path() / "download.bin";
 
     Events events;
     kurvo::CDownload download;

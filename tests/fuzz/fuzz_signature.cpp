@@ -6,6 +6,7 @@
 // of the program file of 1.0.1 verifies for nothing else. A key text that decodes encodes back to
 // itself.
 #include "FuzzCheck.h"
+#include "TempFolder.h"
 #include "core/Text.h"
 #include "update/UpdateSignature.h"
 
@@ -42,18 +43,6 @@ struct Keys {
 };
 
 struct File {
-    File() {
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "kurvo-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) Fail("mkdtemp");
-        Path = std::filesystem::path(pattern) / "Kurvo.exe_u";
-    }
-    ~File() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Path.parent_path(), ignored);
-    }
     // The first four bytes 0xFE stand for 64 KiB of zeros each.
     void Write(std::string_view bytes) const {
         std::ofstream out(Path, std::ios::binary | std::ios::trunc);
@@ -69,7 +58,8 @@ struct File {
         }
         if (!out.flush()) Fail("cannot write the file");
     }
-    std::filesystem::path Path;
+    kurvo::test::TempFolder Folder{kurvo::test::TempFolder::InMemory()};
+    std::filesystem::path Path = Folder.Path() / "Kurvo.exe_u";
 };
 
 void CheckKeyText(std::string_view text) {

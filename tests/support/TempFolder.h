@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary directory, removed with everything in it.
+// A fresh folder, by default under the system's temporary directory, removed with everything in
+// it.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +13,16 @@ namespace kurvo::test {
 
 class TempFolder {
   public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kurvo-XXXXXX").string();
+    TempFolder() : TempFolder(std::filesystem::temp_directory_path()) {}
+    explicit TempFolder(const std::filesystem::path& base) {
+        std::string pattern = (base / "kurvo-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
+    }
+    // In memory where the system offers it, so that a slow disk does not pass for a slow reader.
+    static std::filesystem::path InMemory() {
+        return std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                         : std::filesystem::temp_directory_path();
     }
     ~TempFolder() {
         std::error_code ignored;
