@@ -56,6 +56,14 @@ std::optional<QImage> DecodeFrame(const std::string& file) {
 
 } // namespace
 
+std::string EncodeFrame(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
 std::optional<Character> LoadCharacter(const std::string& path) {
     const std::optional<CharacterFile> file = ReadCharacterFile(path);
     if (!file) return std::nullopt;

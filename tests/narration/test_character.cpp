@@ -5,21 +5,12 @@
 #include "narration/Character.h"
 #include "narration/CharacterFile.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 namespace kurvo {
 namespace {
-
-std::string Png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 // The picture with the chunks put right after its header chunk.
 std::string WithChunks(const std::string& png, const std::string& chunks) {
@@ -36,7 +27,7 @@ long PeakKiB() {
 TEST(Character, TextChunksOfThePicturesCostNoMemory) {
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::blue);
-    const std::string png = Png(image);
+    const std::string png = EncodeFrame(image);
     // 7.9 MB of text in 8 KB, eight times in each picture.
     const QByteArray text(7'900'000, 'x');
     const std::string compressed = qCompress(text, 9).mid(4).toStdString();
@@ -61,7 +52,7 @@ TEST(Character, TextChunksOfThePicturesCostNoMemory) {
 TEST(Character, AChunkLongerThanItsPictureIsRefused) {
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    const std::string png = Png(image);
+    const std::string png = EncodeFrame(image);
     std::string lying = test::PngChunk("tEXt", "Title\0Genie");
     lying.replace(0, 4, test::BigEndian(0x7FFFFFF0u));
     test::TempFolder folder;

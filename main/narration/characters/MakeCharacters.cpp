@@ -1,9 +1,9 @@
 // Writes the four character files into the folder given on the command line, at build time:
 // each has its name, its espeak-ng voice and three pictures drawn by CharacterDrawings.
 #include "CharacterDrawings.h"
+#include "narration/Character.h"
 #include "narration/CharacterFile.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <fstream>
@@ -26,14 +26,6 @@ const Design kDesigns[] = {
     {"Robby", "en+robosoft", 50, 165, kurvo::DrawRobby},
 };
 
-std::string Png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -46,7 +38,7 @@ int main(int argc, char** argv) {
     for (const Design& design : kDesigns) {
         kurvo::CharacterFile file{design.name, design.voice, design.pitch, design.rate, {}};
         for (int mouth : {0, 1, 2})
-            file.Frames.push_back(Png(design.draw(mouth)));
+            file.Frames.push_back(kurvo::EncodeFrame(design.draw(mouth)));
         const std::string path = folder + "/" + design.name + ".acs";
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << kurvo::WriteCharacterFile(file);
