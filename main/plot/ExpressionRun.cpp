@@ -5,7 +5,6 @@
 
 #include "core/Numbers.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -314,17 +313,12 @@ EvalResult FailedParse(const expr::Program& program, double) {
 }
 
 template <bool XRounded, size_t Steps>
-EvalResult ChainSample(const expr::Program& program, double x) {
+[[gnu::always_inline]] inline EvalResult ChainSample(const expr::Program& program, double x) {
     return Sample<XRounded>(program, x, expr::RunChain<Steps>);
 }
 
-template <bool XRounded, size_t Steps>
-void ChainBlock(const expr::Program& program, const double* xs, EvalResult* out, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        out[i] = Sample<XRounded>(program, xs[i], expr::RunChain<Steps>);
-}
-
-template <bool XRounded> EvalResult StackSample(const expr::Program& program, double x) {
+template <bool XRounded>
+[[gnu::always_inline]] inline EvalResult StackSample(const expr::Program& program, double x) {
     return Sample<XRounded>(program, x, [](const expr::Program& p, double seenX) {
         constexpr size_t kSmallStack = 32;
         double stack[kSmallStack];
@@ -333,45 +327,36 @@ template <bool XRounded> EvalResult StackSample(const expr::Program& program, do
     });
 }
 
-template <bool XRounded>
-void StackBlock(const expr::Program& program, const double* xs, EvalResult* out, size_t n) {
+// A way of one sample over n samples, inlined into the loop, so that a block pays one call.
+template <SampleFunction* One>
+void Each(const expr::Program& program, const double* xs, EvalResult* out, size_t n) {
     for (size_t i = 0; i < n; ++i)
-        out[i] = StackSample<XRounded>(program, xs[i]);
+        out[i] = One(program, xs[i]);
 }
 
-void FailedBlock(const expr::Program& program, const double*, EvalResult* out, size_t n) {
-    std::fill_n(out, n, EvalResult{false, program.Error, 0});
-}
+struct Ways {
+    SampleFunction* One;
+    expr::BlockFunction* Block;
+};
 
-// The way for a program's shape: the failure of a parse error, the chain of its length, or the
+// The ways for a program's shape: the failure of a parse error, the chain of its length, or the
 // stack machine.
-template <class Function, size_t Lengths>
-Function* ChooseFor(const expr::Program& program, Function* failed,
-                    const std::array<Function*, Lengths>& chains, Function* stack) {
-    if (program.Error) return failed;
-    return expr::IsChain(program) ? chains[program.Code.size() - 1] : stack;
-}
-
 template <bool XRounded, size_t... Steps>
-SampleFunction* Choose(const expr::Program& program, std::index_sequence<Steps...>) {
-    static constexpr std::array<SampleFunction*, sizeof...(Steps)> kChains{
-        ChainSample<XRounded, Steps>...};
-    return ChooseFor(program, FailedParse, kChains, StackSample<XRounded>);
-}
-
-template <bool XRounded, size_t... Steps>
-expr::BlockFunction* ChooseBlock(const expr::Program& program, std::index_sequence<Steps...>) {
-    static constexpr std::array<expr::BlockFunction*, sizeof...(Steps)> kChains{
-        ChainBlock<XRounded, Steps>...};
-    return ChooseFor(program, FailedBlock, kChains, StackBlock<XRounded>);
+Ways Choose(const expr::Program& program, std::index_sequence<Steps...>) {
+    static constexpr std::array<Ways, sizeof...(Steps)> kChains{
+        Ways{ChainSample<XRounded, Steps>, Each<ChainSample<XRounded, Steps>>}...};
+    if (program.Error) return {FailedParse, Each<FailedParse>};
+    if (expr::IsChain(program)) return kChains[program.Code.size() - 1];
+    return {StackSample<XRounded>, Each<StackSample<XRounded>>};
 }
 
 } // namespace
 
 expr::Sampling expr::ChooseSampling(const Program& program) {
     constexpr auto kLengths = std::make_index_sequence<kMaxChain + 1>();
-    return {Choose<false>(program, kLengths), Choose<true>(program, kLengths),
-            ChooseBlock<false>(program, kLengths), ChooseBlock<true>(program, kLengths)};
+    const Ways asGiven = Choose<false>(program, kLengths),
+               rounded = Choose<true>(program, kLengths);
+    return {asGiven.One, rounded.One, asGiven.Block, rounded.Block};
 }
 
 } // namespace kurvo
