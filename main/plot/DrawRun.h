@@ -4,7 +4,9 @@
 #include "core/PlotState.h"
 #include "plot/Surface.h"
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,17 +27,21 @@ struct DrawHooks {
 
 void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks);
 
-// The samples of one slot as the run takes them: X by repeated addition of 0.005, never
-// recomputed from a count, so the drift of the additions decides the last sample (the default
-// field ends at 9.99500000000033, not 10). treat(x) gives false to stop early.
+// The samples of one slot as the run takes them, in blocks: up to n of them from x on into
+// out, x moved past them. X goes by repeated addition of 0.005, never recomputed from a count,
+// so the drift of the additions decides the last sample (the default field ends at
+// 9.99500000000033, not 10).
+size_t TakeSamples(double& x, double maxX, double* out, size_t n);
+
+// The same samples one by one; treat(x) gives false to stop early.
 template <class F> bool ForEachSample(double minX, double maxX, F&& treat) {
-    for (double x = minX; x <= maxX; x += 0.005)
-        if (!treat(x)) return false;
+    double block[256];
+    double x = minX;
+    while (const size_t n = TakeSamples(x, maxX, block, std::size(block)))
+        for (size_t i = 0; i < n; ++i)
+            if (!treat(block[i])) return false;
     return true;
 }
-
-// The same samples in blocks: up to n of them from x on into out, x moved past them.
-size_t TakeSamples(double& x, double maxX, double* out, size_t n);
 
 // The same samples as a list.
 std::vector<double> SampleXs(double minX, double maxX);
