@@ -44,9 +44,16 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> counters;
 };
 
+// A benchmark's time or counter by name, NaN where it did not run.
+double Find(const std::map<std::string, double>& values, const std::string& name) {
+    const auto it = values.find(name);
+    return it == values.end() ? NAN : it->second;
+}
 double Find(const CollectingReporter& r, const std::string& name) {
-    const auto it = r.nanoseconds.find(name);
-    return it == r.nanoseconds.end() ? NAN : it->second;
+    return Find(r.nanoseconds, name);
+}
+double Counter(const CollectingReporter& r, const std::string& name) {
+    return Find(r.counters, name);
 }
 
 // The geometric mean of the ratios that could be measured.
@@ -75,8 +82,7 @@ void PrintComparison(const CollectingReporter& r) {
     double limitRun = 0; // all slots, NaN when one is missing
     for (size_t i = 0; i < kFormulaCount; ++i) {
         const auto time = [&](const char* way) {
-            const auto it = r.counters.find("Formula/" + std::to_string(i) + "." + way);
-            return it == r.counters.end() ? NAN : it->second;
+            return Counter(r, "Formula/" + std::to_string(i) + "." + way);
         };
         const double limit = time("limit_ns"), fast = time("fast_ns"), one = time("one_by_one_ns"),
                      mu = time("muparser_ns"), literal = time("literal_ns");
@@ -109,27 +115,25 @@ void PrintComparison(const CollectingReporter& r) {
 }
 
 void PrintWideField(const CollectingReporter& r) {
-    const auto counter = [&](const std::string& name) {
-        const auto it = r.counters.find(name);
-        return it == r.counters.end() ? NAN : it->second;
-    };
-    const double run = counter("WideField.run_ms"), evaluation = counter("WideField.evaluation_ms"),
-                 limit = counter("WideField.limit_ms");
+    const double run = Counter(r, "WideField.run_ms"),
+                 evaluation = Counter(r, "WideField.evaluation_ms"),
+                 limit = Counter(r, "WideField.limit_ms");
     if (!std::isnan(run + limit + evaluation))
         std::printf(
             "\nfield -1000 to 1000, 13 slots (CPU, least of the rounds): whole run %.1f ms, "
             "its evaluation %.1f ms, limit %.1f ms;\n  run / limit = %.3f (target <= "
             "1.15), evaluation / limit = %.3f\n",
             run, evaluation, limit, run / limit, evaluation / limit);
-    const auto gap = r.counters.find("EventGaps.longest_gap_ms");
-    const auto passes = r.counters.find("EventGaps.passes");
-    if (gap != r.counters.end() && passes != r.counters.end())
+    const double gap = Counter(r, "EventGaps.longest_gap_ms"),
+                 passes = Counter(r, "EventGaps.passes");
+    if (!std::isnan(gap + passes))
         std::printf("field -30000 to 30000, 13 slots: %.0f event passes, longest gap %.2f ms; "
                     "target <= 16 ms\n",
-                    passes->second, gap->second);
+                    passes, gap);
     for (const char* half : {"10", "1000"}) {
         const std::string name = std::string("Window/") + half;
-        const double with = counter(name + ".window_ms"), without = counter(name + ".without_ms");
+        const double with = Counter(r, name + ".window_ms"),
+                     without = Counter(r, name + ".without_ms");
         if (std::isnan(without + with)) continue;
         std::printf("field -%s to %s in a window (CPU, least of the rounds): %.2f ms, without "
                     "%.2f ms; window / without = %.3f; target <= 1.05\n",

@@ -7,6 +7,15 @@
 #include <array>
 #include <bit>
 
+namespace {
+
+bool Same(const kurvo::EvalResult& a, const kurvo::EvalResult& b) {
+    return a.Ok == b.Ok && a.Error == b.Error &&
+           std::bit_cast<uint64_t>(a.Value) == std::bit_cast<uint64_t>(b.Value);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto input = kurvo::fuzz::ReadFormulaInput(kurvo::fuzz::Bytes(data, size));
     const kurvo::CompiledFormula compiled(input.Formula);
@@ -17,13 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const double x = xs[i];
         if (!std::isfinite(kurvo::Round15(x))) continue;
         const kurvo::EvalResult once = compiled.Evaluate(x);
-        if (once.Ok != many[i].Ok || once.Error != many[i].Error ||
-            std::bit_cast<uint64_t>(once.Value) != std::bit_cast<uint64_t>(many[i].Value))
+        if (!Same(once, many[i]))
             kurvo::fuzz::Fail("at X " + kurvo::FormatNumber15(x) +
                               " the samples at once differ from the one alone");
         const kurvo::EvalResult literal = kurvo::EvaluateFormulaLiteral(input.Formula, x);
-        if (once.Ok != literal.Ok || once.Error != literal.Error ||
-            std::bit_cast<uint64_t>(once.Value) != std::bit_cast<uint64_t>(literal.Value))
+        if (!Same(once, literal))
             kurvo::fuzz::Fail("at X " + kurvo::FormatNumber15(x) + " the compiled formula gives " +
                               std::to_string(once.Error) + "/" + kurvo::FormatNumber15(once.Value) +
                               ", the literal path " + std::to_string(literal.Error) + "/" +

@@ -188,9 +188,7 @@ TEST(CompiledFormula, GivesTheSameForAnXRoundedBeforehand) {
         for (double x : Samples()) {
             const EvalResult want = compiled.Evaluate(x),
                              got = compiled.EvaluateRounded(Round15(x));
-            ASSERT_TRUE(want.Ok == got.Ok && want.Error == got.Error &&
-                        std::bit_cast<uint64_t>(want.Value) == std::bit_cast<uint64_t>(got.Value))
-                << f << " at X=" << FormatNumber15(x);
+            ASSERT_TRUE(Same(want, got)) << f << " at X=" << FormatNumber15(x);
         }
     }
 }
