@@ -195,6 +195,13 @@ int RawAccept(int listener) {
     return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
+sockaddr_in PeerAddress(int fd) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return a;
+}
+
 int RawUdp(int& port) {
     return BoundSocket(SOCK_DGRAM, port);
 }

@@ -5,6 +5,7 @@
 #include "net/modNetSocket.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
 #include <functional>
 #include <string>
@@ -71,6 +72,8 @@ class PeerProcess {
 int RawListen(int& port);
 int RawConnect(int port, const std::string& address = "127.0.0.1");
 int RawAccept(int listener); // waits at most a few seconds; -1 when nothing came
+// The address of the other end of a connected socket.
+sockaddr_in PeerAddress(int fd);
 int RawUdp(int& port);
 std::string RawReadAll(int fd, size_t atLeast, int timeoutMs = 5000);
 // True when the other side closes the connection within timeoutMs, with no byte before it.

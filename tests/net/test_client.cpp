@@ -60,10 +60,7 @@ TEST_F(NetClient, LocalPortAfterConnectIsThePortTheSystemChose) {
     r.Socket->Connect("127.0.0.1", server.Port);
     ASSERT_TRUE(Pump([&] { return r.Saw("Connect"); }));
     const int peer = RawAccept(server.Listener);
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    getpeername(peer, reinterpret_cast<sockaddr*>(&a), &len);
-    EXPECT_EQ(r.Socket->LocalPort(), ntohs(a.sin_port));
+    EXPECT_EQ(r.Socket->LocalPort(), ntohs(PeerAddress(peer).sin_port));
     EXPECT_NE(r.Socket->LocalPort(), 0);
     close(peer);
 }
@@ -235,11 +232,9 @@ TEST_F(NetClient, AConnectionGoesOutFromTheAddressTheSystemChoosesAndLocalIPTell
     r.Socket->Connect("127.0.0.1", server.Port);
     ASSERT_TRUE(Pump([&] { return r.Saw("Connect"); }));
     const int peer = RawAccept(server.Listener);
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    getpeername(peer, reinterpret_cast<sockaddr*>(&a), &len);
+    const sockaddr_in from = PeerAddress(peer);
     char dotted[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &a.sin_addr, dotted, sizeof dotted);
+    inet_ntop(AF_INET, &from.sin_addr, dotted, sizeof dotted);
     EXPECT_STREQ(dotted, "127.0.0.1") << "the source address of the route to 127.0.0.1";
     EXPECT_EQ(r.Socket->LocalIP(), dotted);
     close(peer);
