@@ -1,6 +1,7 @@
 #include "update/UpdateProtocol.h"
 
 #include "core/Numbers.h"
+#include "core/Text.h"
 #include "core/VbError.h"
 
 #include <algorithm>
@@ -23,12 +24,6 @@ std::string ReplaceAll(std::string_view text, std::string_view what, std::string
     }
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The style as a 32-bit whole number; nothing when it does not fit.
 std::optional<int32_t> StyleValue(std::string_view field) {
     try {
@@ -38,8 +33,7 @@ std::optional<int32_t> StyleValue(std::string_view field) {
     }
 }
 
-} // namespace
-
+// The text cut at every occurrence of the separator; an empty text gives no pieces at all.
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator) {
     std::vector<std::string> pieces;
     if (text.empty()) return pieces;
@@ -51,11 +45,7 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view separ
     }
 }
 
-std::string_view TrimSpaces(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+} // namespace
 
 std::string RemoveBanner(std::string_view answer) {
     const size_t found = answer.find(kBanner);
@@ -69,7 +59,8 @@ std::string FirstLine(std::string_view answer) {
 }
 
 LoginAnswer ReadLoginAnswer(std::string_view answer) {
-    const std::string line = LowerAscii(FirstLine(RemoveBanner(answer)));
+    std::string line = FirstLine(RemoveBanner(answer));
+    std::ranges::transform(line, line.begin(), LowerAscii);
     if (line == "user name not specified!") return LoginAnswer::NotSpecified;
     if (line == "user logged in successfully!") return LoginAnswer::LoggedIn;
     if (line == "no such user!") return LoginAnswer::NoSuchUser;
@@ -111,7 +102,7 @@ ReviewAnswer ReadReviewAnswer(std::string_view answer) {
         review.Malformed = true;
         return review;
     }
-    if (!TrimSpaces(fields[0]).empty()) {
+    if (!Trim(fields[0]).empty()) {
         const std::optional<int32_t> style =
             fields.size() < 3 ? std::nullopt : StyleValue(fields[1]);
         if (!style) {
@@ -133,7 +124,7 @@ FileList ReadFileList(std::string_view list) {
     FileList files;
     files.Entries = SplitText(list, "<$>");
     const auto first = std::find_if(files.Entries.begin(), files.Entries.end(),
-                                    [](const std::string& e) { return !TrimSpaces(e).empty(); });
+                                    [](const std::string& e) { return !Trim(e).empty(); });
     files.First = static_cast<size_t>(first - files.Entries.begin());
     files.Incorrect = first == files.Entries.end() ||
                       std::any_of(first, files.Entries.end(), [](const std::string& e) {

@@ -54,9 +54,4 @@ struct FileList {
 };
 FileList ReadFileList(std::string_view list);
 
-// The text cut at every occurrence of the separator; an empty text gives no pieces at all.
-std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
-// Spaces (only spaces) removed from both ends.
-std::string_view TrimSpaces(std::string_view text);
-
 } // namespace kurvo
