@@ -1,6 +1,8 @@
 // kurvo-cli keygen, sign and publish: the publisher's side of signed updates.
 #include "Cli.h"
 
+#include "core/DurableFile.h"
+#include "platform/PlainFileName.h"
 #include "update/UpdateSignature.h"
 
 #include <algorithm>
@@ -27,21 +29,13 @@ update::SecretKey ReadSecretKey(const std::string& path) {
     return *key;
 }
 
-// A name the update client takes as a file directly in the program folder.
-bool IsEntryName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return std::none_of(name.begin(), name.end(), [](unsigned char c) {
-        return c == '/' || c == '\\' || c < 0x20 || c == 0x7F;
-    });
-}
-
 // Every file of a program folder that belongs to a version: not the user's settings, and not
 // the copies of an update that has not been swapped in yet.
 std::vector<std::string> ProgramFiles(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        const bool leftover = name.size() >= 2 && name.ends_with("_u");
+        const bool leftover = name.ends_with("_u");
         if (entry.is_regular_file() && name != "Config.XML" && !leftover) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -63,8 +57,7 @@ int Keygen(const Args& args) {
     // O_EXCL: a publisher's key is never overwritten by a second keygen.
     const int fd = open(args[0].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return Fail(args[0] + ": " + std::strerror(errno));
-    const bool written =
-        write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
+    const bool written = WriteAll(fd, secret) == 0;
     const bool synced = fsync(fd) == 0;
     close(fd);
     if (!written || !synced) {
@@ -90,12 +83,12 @@ int Publish(const Args& args) {
     const std::string& version = args[1];
     const fs::path program = args[2];
     const fs::path out = args[3];
-    if (!IsEntryName(version)) return Fail("not a version text: " + version);
+    if (!IsPlainFileName(version)) return Fail("not a version text: " + version);
     std::vector<std::string> names(args.begin() + 4, args.end());
     if (names.empty()) names = ProgramFiles(program);
     if (names.empty()) return Fail(program.string() + ": no files to publish");
     for (const std::string& name : names)
-        if (!IsEntryName(name)) return Fail("not a file name of the program folder: " + name);
+        if (!IsPlainFileName(name)) return Fail("not a file name of the program folder: " + name);
 
     fs::create_directories(out / version);
     std::string list;

@@ -1,5 +1,6 @@
 #include "Updater.h"
 
+#include "platform/PlainFileName.h"
 #include "platform/ProcessStart.h"
 #include "platform/ProgramFolder.h"
 
@@ -77,10 +78,7 @@ std::string ProgramFolder(const std::vector<std::string>& words) {
 std::string TargetOf(const std::string& name) {
     if (name.size() <= 2 || name.compare(name.size() - 2, 2, "_u") != 0) return {};
     std::string target = name.substr(0, name.size() - 2);
-    if (target == "." || target == "..") return {};
-    for (const char c : target)
-        if (c == '\\' || c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
-    return target;
+    return IsPlainFileName(target) ? target : std::string{};
 }
 
 void WaitForStarter(int starterPid, std::chrono::milliseconds limit) {
