@@ -14,30 +14,30 @@ namespace {
 
 constexpr const char* kSource = "CDownload";
 
-[[noreturn]] void Throw(int32_t number, const char* description) {
-    throw VbError(number, kSource, description);
+[[noreturn]] void Throw(int32_t number) {
+    RaiseError(number, kSource);
 }
 
 [[noreturn]] void ThrowErrno(int error) {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        Throw(kErrPathNotFound, "Path not found");
+        Throw(kErrPathNotFound);
     case EACCES:
     case EPERM:
     case EROFS:
     case ETXTBSY:
     case EWOULDBLOCK:
-        Throw(kErrPermissionDenied, "Permission denied");
+        Throw(kErrPermissionDenied);
     case ENOSPC:
     case EDQUOT:
-        Throw(kErrDiskFull, "Disk full");
+        Throw(kErrDiskFull);
     case EIO:
-        Throw(kErrDeviceIO, "Device I/O error");
+        Throw(kErrDeviceIO);
     case ENOMEM:
-        Throw(kErrOutOfMemory, "Out of memory");
+        Throw(kErrOutOfMemory);
     default:
-        Throw(kErrPathFileAccess, "Path/File access error");
+        Throw(kErrPathFileAccess);
     }
 }
 
@@ -46,14 +46,14 @@ void ThrowIfLocked(const std::string& path) {
     if (fd < 0) return;
     const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
-    if (locked) Throw(kErrPermissionDenied, "Permission denied");
+    if (locked) Throw(kErrPermissionDenied);
 }
 
 } // namespace
 
 void OutputFile::OpenReplacing(const std::string& path) {
     Close();
-    if (path.empty()) Throw(kErrBadFileName, "Bad file name or number");
+    if (path.empty()) Throw(kErrBadFileName);
     struct stat existing {};
     if (lstat(path.c_str(), &existing) == 0) {
         // Deleting would not stop a writer that holds the file: its bytes would go into a file
@@ -74,7 +74,7 @@ void OutputFile::OpenReplacing(const std::string& path) {
 }
 
 void OutputFile::Append(std::string_view bytes) {
-    if (fd_ < 0) Throw(kErrBadFileName, "Bad file name or number");
+    if (fd_ < 0) Throw(kErrBadFileName);
     if (const int error = WriteAll(fd_, bytes); error != 0) ThrowErrno(error);
 }
 

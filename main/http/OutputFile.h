@@ -20,7 +20,6 @@ class OutputFile {
     // Writes every byte at the end of the file.
     void Append(std::string_view bytes);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
 
   private:
     int fd_ = -1;
