@@ -19,6 +19,14 @@ constexpr char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The same letters, upper and lower case alike.
+constexpr bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    return true;
+}
+
 // The text without the characters of `blanks` at either end.
 constexpr std::string_view Trim(std::string_view text, std::string_view blanks = " ") {
     const size_t first = text.find_first_not_of(blanks);

@@ -77,7 +77,7 @@ std::optional<HostPort> SplitHostPort(std::string_view hostText) {
     if (digits.empty() || digits.size() > 5) return std::nullopt;
     int32_t port = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!IsDigit(c)) return std::nullopt;
         port = port * 10 + (c - '0');
     }
     if (port < 1 || port > 65535) return std::nullopt;

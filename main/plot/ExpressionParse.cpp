@@ -35,13 +35,6 @@ struct Token {
     std::string_view Text = {}; // of a name, upper case as the rewriting left it or as typed
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
-}
-
 // Never looks further than the character that ends a token, so what follows an opening
 // parenthesis cannot change how the text before it reads: the X value inside its parentheses
 // leaves the tokens around it alone.
@@ -65,7 +58,8 @@ class Lexer {
                 while (i_ < s_.size() && (IsLetter(s_[i_]) || IsDigit(s_[i_]) || s_[i_] == '_'))
                     ++i_;
                 const std::string_view name = s_.substr(start, i_ - start);
-                out.push_back(Token{SameName(name, "MOD") ? Tok::Mod : Tok::Name, 0, name});
+                out.push_back(
+                    Token{EqualIgnoringCase(name, "MOD") ? Tok::Mod : Tok::Name, 0, name});
             } else if (c == kXMarker && markerIsVar_) {
                 ++i_;
                 out.push_back(Token{Tok::Var});
@@ -272,7 +266,7 @@ class Parser {
     bool Call(std::string_view name) {
         const Function* f = nullptr;
         for (const Function& candidate : kFunctions)
-            if (SameName(candidate.Name, name)) f = &candidate;
+            if (EqualIgnoringCase(candidate.Name, name)) f = &candidate;
         int args = 0;
         if (t_[k_].Kind == Tok::LParen) {
             ++k_;
