@@ -56,14 +56,4 @@ double Round15(double value) {
     return round15::Round15Inline(value);
 }
 
-namespace expr {
-
-// Zero and an overflow are left to the branch that values outside the scaled range take, so
-// that the common value pays for neither.
-EvalResult RoundedY(double value) {
-    return round15::RoundedYInline(value);
-}
-
-} // namespace expr
-
 } // namespace kurvo

@@ -5,8 +5,6 @@
 
 namespace kurvo {
 
-struct EvalResult;
-
 // The text form of a value with at most 15 significant digits ("-9.995",
 // "1.63468197311722E-13"), the "%.15G" form with a point whatever the locale and "0" for a
 // negative zero: what the expression sees for X and what txtCurY holds for Y.
@@ -15,11 +13,5 @@ std::string FormatNumber15(double value);
 // for bit, mostly without going through text. That is FormatNumber15's text too, except that a
 // negative zero keeps its sign here.
 double Round15(double value);
-
-namespace expr {
-// The Y of a finite value as reading txtCurY's text back gives it: Round15, but a negative zero
-// is 0, and a value whose text is past the largest double fails with an overflow.
-EvalResult RoundedY(double value);
-} // namespace expr
 
 } // namespace kurvo

@@ -48,7 +48,7 @@ inline double Scale(double a, int k) {
     return true;
 }
 
-// Round15 and expr::RoundedY for the values RoundScaled leaves.
+// Round15 and RoundedYInline for the values RoundScaled leaves.
 double RoundedElsewhere(double value);
 EvalResult RoundedYElsewhere(double value);
 
@@ -57,6 +57,10 @@ EvalResult RoundedYElsewhere(double value);
     return RoundedElsewhere(value);
 }
 
+// The Y of a finite value as reading txtCurY's text back gives it: Round15, but a negative zero
+// is 0, and a value whose text is past the largest double fails with an overflow. Both are left
+// to the branch that values outside the scaled range take, so the common value pays for
+// neither.
 [[gnu::always_inline]] inline EvalResult RoundedYInline(double value) {
     if (double rounded; RoundScaled(value, rounded)) return EvalResult{true, 0, rounded};
     return RoundedYElsewhere(value);
