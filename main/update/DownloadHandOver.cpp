@@ -24,11 +24,7 @@ DownloadFilesHandOver& HandOver() {
 
 void ShowDownloadFiles(PlotState& state, const std::string& strFileNames,
                        const std::string& strNewVer, QWidget* parent) {
-    if (HandOver()) HandOver()(state, strFileNames, strNewVer, parent);
-}
-
-bool DownloadFilesAvailable() {
-    return static_cast<bool>(HandOver());
+    HandOver()(state, strFileNames, strNewVer, parent);
 }
 
 void SetDownloadFilesHandOver(DownloadFilesHandOver handOver) {

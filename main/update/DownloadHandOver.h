@@ -16,8 +16,6 @@ using DownloadFilesHandOver = std::function<void(PlotState& state, const std::st
 
 void ShowDownloadFiles(PlotState& state, const std::string& strFileNames,
                        const std::string& strNewVer, QWidget* parent);
-// False while this build has no download dialog: the review's Update button is then disabled.
-bool DownloadFilesAvailable();
 // Tests observe the hand-over here; an empty function restores the program's own.
 void SetDownloadFilesHandOver(DownloadFilesHandOver handOver);
 

@@ -36,7 +36,6 @@ class frmUpdate : public QDialog {
   private:
     void cmdOK_Click();
     void cmdCancel_Click();
-    // Wires a downloader's text events to ResponseText and its answer to the reader.
     void LoginCompleted();
     void VersionCompleted();
     void ServerDown();

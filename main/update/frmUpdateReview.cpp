@@ -43,7 +43,6 @@ frmUpdateReview::frmUpdateReview(QWidget* parent, PlotState& state, std::string 
     cmdUpdate_->setObjectName("cmdUpdate");
     cmdUpdate_->setGeometry(TwipsRect(2760, 2640, 1215, 375));
     cmdUpdate_->setAutoDefault(false);
-    cmdUpdate_->setEnabled(DownloadFilesAvailable());
     connect(cmdUpdate_, &QPushButton::clicked, this, &frmUpdateReview::cmdUpdate_Click);
 
     cmdCancel_ = new QPushButton("&Cancel", this);

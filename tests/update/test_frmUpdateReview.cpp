@@ -188,11 +188,11 @@ TEST_F(ReviewDialog, AServerThatIsDownLeavesTheTextAndTheListEmpty) {
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(ReviewDialog, UpdateIsDisabledWhileNoDownloadIsBuilt) {
+TEST_F(ReviewDialog, UpdateIsEnabledWithTheProgramsOwnDownload) {
     SetDownloadFilesHandOver({});
     server.Hold("1.0.1/about.asp");
     Show();
-    EXPECT_EQ(Button("cmdUpdate")->isEnabled(), DownloadFilesAvailable());
+    EXPECT_TRUE(Button("cmdUpdate")->isEnabled());
     server.Release("1.0.1/about.asp");
 }
 
