@@ -5,10 +5,8 @@
 #include "plot/Grid.h"
 #include "plot/RoundedXs.h"
 
-#include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <optional>
 
 namespace kurvo {
@@ -46,10 +44,6 @@ class EventPacer {
     unsigned count_ = 0;
     unsigned passes_ = 0;
 };
-
-// A slot's samples are taken a block at a time: their X, the X their formula sees and its Y
-// for each, worked out together, since one call of the formula for many samples costs less.
-constexpr size_t kBlock = 256;
 
 bool IsBlank(const std::string& text) {
     return text.find_first_not_of(' ') == std::string::npos;
@@ -141,13 +135,13 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
         unsigned checkedAfter = events.Passes();
         YRange range(state);
         roundedXs.Start(state.MinX, state.MaxX);
-        std::array<double, kBlock> xs, seenXs;
-        std::array<EvalResult, kBlock> ys;
+        std::array<double, kSampleBlock> xs, seenXs;
+        std::array<EvalResult, kSampleBlock> ys;
         double nextX = state.MinX;
         const double maxX = state.MaxX;
         bool goOn = true;
         while (goOn) {
-            const size_t n = TakeSamples(nextX, maxX, xs.data(), kBlock);
+            const size_t n = TakeSamples(nextX, maxX, xs.data(), kSampleBlock);
             if (n == 0) break;
             roundedXs.Next(xs.data(), seenXs.data(), n);
             formula.EvaluateRounded(seenXs.data(), ys.data(), n);

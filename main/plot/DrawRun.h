@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,12 +31,15 @@ void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks
 // so the drift of the additions decides the last sample (the default field ends at
 // 9.99500000000033, not 10).
 size_t TakeSamples(double& x, double maxX, double* out, size_t n);
+// How many samples the run takes at a time: their X, the X their formula sees and its Y for
+// each are worked out together, since one call of the formula for many samples costs less.
+inline constexpr size_t kSampleBlock = 256;
 
 // The same samples one by one; treat(x) gives false to stop early.
 template <class F> bool ForEachSample(double minX, double maxX, F&& treat) {
-    double block[256];
+    double block[kSampleBlock];
     double x = minX;
-    while (const size_t n = TakeSamples(x, maxX, block, std::size(block)))
+    while (const size_t n = TakeSamples(x, maxX, block, kSampleBlock))
         for (size_t i = 0; i < n; ++i)
             if (!treat(block[i])) return false;
     return true;
