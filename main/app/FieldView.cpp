@@ -6,9 +6,6 @@
 
 namespace kurvo {
 
-// The frame takes two pixels on each side, like the sunken border of a picture box.
-constexpr int kBorder = 2;
-
 FieldView::FieldView(Surface& surface, QWidget* parent) : QFrame(parent), surface_(surface) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kBorder);

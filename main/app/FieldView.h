@@ -11,6 +11,9 @@ namespace kurvo {
 class FieldView : public QFrame {
     Q_OBJECT
   public:
+    // The sunken frame of a picture box around the field, in pixels on each side.
+    static constexpr int kBorder = 2;
+
     FieldView(Surface& surface, QWidget* parent);
 
     // Schedules a repaint of the part of the field the surface changed since the last one.

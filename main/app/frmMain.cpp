@@ -36,7 +36,6 @@ namespace {
 constexpr int kInnerWidth = 5190, kInnerHeight = 5595;
 constexpr int kFieldPlace = 120, kFieldSize = 4935;
 constexpr int kStatusSize = 375;
-constexpr int kPictureBorder = 2; // the sunken frame of a picture box, in pixels
 
 void Bell() {
     QApplication::beep();
@@ -53,7 +52,7 @@ void UseNetworkInGui() {
 }
 
 frmMain::frmMain(std::optional<std::string> programFolder)
-    : field_(Px(kFieldSize) - 2 * kPictureBorder, Px(kFieldSize) - 2 * kPictureBorder,
+    : field_(Px(kFieldSize) - 2 * FieldView::kBorder, Px(kFieldSize) - 2 * FieldView::kBorder,
              FromQColor(QApplication::palette().color(QPalette::Base))) {
     state_.AppFolder = programFolder ? WithTrailingSeparator(*programFolder) : ProgramFolder();
     field_.SetForeColor(FromQColor(QApplication::palette().color(QPalette::Text)));
@@ -85,7 +84,7 @@ void frmMain::BuildLayout() {
     picDrawTable_->move(Px(kFieldPlace), Px(kFieldPlace));
     auto* status = new QFrame(inner);
     status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    status->setLineWidth(kPictureBorder);
+    status->setLineWidth(FieldView::kBorder);
     status->setObjectName("picStatus");
     status->setGeometry(0, Px(5160), Px(kStatusSize), Px(kStatusSize));
     picStatus_ = status;
@@ -153,10 +152,10 @@ void frmMain::BuildMenus() {
 void frmMain::ArrangeStatusLine() {
     const int innerWidth = centralWidget()->width();
     const int innerHeight = centralWidget()->height();
-    const int statusInner = Px(kStatusSize) - 2 * kPictureBorder;
+    const int statusInner = Px(kStatusSize) - 2 * FieldView::kBorder;
     picStatus_->setGeometry(0, innerHeight - statusInner - 4, innerWidth, Px(kStatusSize));
     lblStatus_->setText("Kurvo :: Ready");
-    lblStatus_->setGeometry(4, 4, innerWidth - 2 * kPictureBorder, statusInner);
+    lblStatus_->setGeometry(4, 4, innerWidth - 2 * FieldView::kBorder, statusInner);
 }
 
 void frmMain::Load() {
