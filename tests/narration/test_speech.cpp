@@ -1,3 +1,4 @@
+#include "BuiltCharacters.h"
 #include "GatedOutput.h"
 #include "narration/CharacterFile.h"
 #include "narration/SpeechQueue.h"
@@ -25,11 +26,9 @@ double Rms(const Pcm& pcm) {
 }
 
 TEST(Speech, EachCharactersVoiceSpeaksTheClosingMessage) {
-    const char* bin = std::getenv("KURVO_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
     std::map<std::string, Pcm> heard;
-    for (const char* name : {"Genie", "merlin", "Peedy", "Robby"}) {
-        const auto file = ReadCharacterFile(std::string(bin) + "/" + name + ".acs");
+    for (const char* name : test::kCharacterNames) {
+        const auto file = ReadCharacterFile(test::BuiltCharacter(name).string());
         ASSERT_TRUE(file) << name;
         const auto pcm = Synthesise(kMessage, {file->Voice, file->Pitch, file->Rate});
         ASSERT_TRUE(pcm) << name;
