@@ -14,7 +14,7 @@ Narrator::Narrator(std::unique_ptr<AudioOutput> output, QWidget* beside) : besid
         QMetaObject::invokeMethod(
             this,
             [this, ticket, shown = QString::fromStdString(text)] {
-                if (ticket > cancelledThrough_ && window_) window_->BeginSpeaking(shown);
+                if (speech_->Live(ticket) && window_) window_->BeginSpeaking(shown);
             },
             Qt::QueuedConnection);
     };
@@ -22,7 +22,7 @@ Narrator::Narrator(std::unique_ptr<AudioOutput> output, QWidget* beside) : besid
         QMetaObject::invokeMethod(
             this,
             [this, ticket] {
-                if (ticket > cancelledThrough_ && window_) window_->EndSpeaking();
+                if (speech_->Live(ticket) && window_) window_->EndSpeaking();
             },
             Qt::QueuedConnection);
     };
@@ -39,17 +39,21 @@ void Narrator::SetConnected(bool connected) {
     connected_ = connected;
 }
 
+void Narrator::RequireConnected(const char* operation) const {
+    if (!connected_)
+        throw VbError(kErrNotConnected, std::string("Narrator.") + operation,
+                      "The narrator is not connected");
+}
+
 void Narrator::Require(const std::string& characterId, const char* operation) const {
-    const std::string source = std::string("Narrator.") + operation;
-    if (!connected_) throw VbError(kErrNotConnected, source, "The narrator is not connected");
+    RequireConnected(operation);
     if (characterId_.empty() || characterId != characterId_)
-        throw VbError(kErrCharacterNotLoaded, source,
+        throw VbError(kErrCharacterNotLoaded, std::string("Narrator.") + operation,
                       "The character \"" + characterId + "\" is not loaded");
 }
 
 void Narrator::Load(const std::string& characterId, const std::string& path) {
-    if (!connected_)
-        throw VbError(kErrNotConnected, "Narrator.Load", "The narrator is not connected");
+    RequireConnected("Load");
     if (!characterId_.empty())
         throw VbError(kErrCharacterIdInUse, "Narrator.Load",
                       "The character \"" + characterId_ + "\" is loaded already");
@@ -67,8 +71,8 @@ void Narrator::Unload(const std::string& characterId) {
 }
 
 void Narrator::UnloadNow() {
+    // Speech of the character's tickets still posted is dropped when it arrives.
     speech_->CancelAll();
-    cancelledThrough_ = lastTicket_;
     window_.reset();
     characterId_.clear();
 }
@@ -80,7 +84,7 @@ void Narrator::Show(const std::string& characterId) {
 
 void Narrator::Speak(const std::string& characterId, const std::string& text) {
     Require(characterId, "Speak");
-    lastTicket_ = speech_->Add(text, window_->Shown().Voice);
+    speech_->Add(text, window_->Shown().Voice);
 }
 
 } // namespace kurvo

@@ -45,6 +45,7 @@ class Narrator : public QObject {
     CharacterWindow* Window() const { return window_.get(); }
 
   private:
+    void RequireConnected(const char* operation) const;
     void Require(const std::string& characterId, const char* operation) const;
     void UnloadNow();
 
@@ -52,9 +53,6 @@ class Narrator : public QObject {
     std::unique_ptr<SpeechQueue> speech_;
     std::string characterId_; // empty: none loaded
     std::unique_ptr<CharacterWindow> window_;
-    // Speech of tickets up to this one belongs to a character that is gone.
-    uint64_t cancelledThrough_ = 0;
-    uint64_t lastTicket_ = 0;
     bool connected_ = false;
 };
 

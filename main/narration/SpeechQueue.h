@@ -34,6 +34,8 @@ class SpeechQueue {
     uint64_t Add(std::string text, Voice voice);
     // Drops every text added so far, the one being spoken included (it ends at once).
     void CancelAll();
+    // Whether the text of the ticket still counts: not cancelled, and the queue not stopping.
+    bool Live(uint64_t ticket);
 
     // How long a text is shown when no sound of it can be heard.
     static double SilentSeconds(const std::string& text, const std::optional<Pcm>& pcm);
@@ -47,7 +49,6 @@ class SpeechQueue {
 
     void Run();
     void Speak(const Request& request);
-    bool Live(uint64_t ticket);
 
     std::unique_ptr<AudioOutput> output_;
     Events events_;
