@@ -143,8 +143,9 @@ std::string ConfigText(const PlotState& state) {
 
 void SaveConfig(const PlotState& state) {
     if (const int error = ReplaceFileDurably(state.ConfigPath, ConfigText(state)); error != 0)
-        throw VbError(kErrPathFileAccess, kSaveSource,
-                      "Path/File access error: " + state.ConfigPath + ": " + std::strerror(error));
+        RaiseError(kErrPathFileAccess, kSaveSource,
+                   std::string(ErrorDescription(kErrPathFileAccess)) + ": " + state.ConfigPath +
+                       ": " + std::strerror(error));
 }
 
 } // namespace kurvo

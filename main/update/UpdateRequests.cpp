@@ -33,6 +33,10 @@ const std::string& DeveloperContact() {
     return contact;
 }
 
+std::string PleaseContact() {
+    return "Please contact the developer at '" + DeveloperContact() + "'";
+}
+
 void OverrideUpdateBaseURL(std::string strURL) {
     Override() = std::move(strURL);
 }

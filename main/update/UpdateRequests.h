@@ -12,6 +12,8 @@ namespace kurvo {
 // The base URL built into the program, unless a test has pointed it elsewhere.
 const std::string& UpdateBaseURL();
 const std::string& DeveloperContact();
+// "Please contact the developer at '...'", which the update errors end with.
+std::string PleaseContact();
 // For tests only: the update server they started. An empty text restores the built-in URL.
 void OverrideUpdateBaseURL(std::string strURL);
 

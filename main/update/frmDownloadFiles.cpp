@@ -23,10 +23,6 @@ QString Text(const std::string& bytes) {
     return QString::fromStdString(bytes);
 }
 
-QString PleaseContact() {
-    return "Please contact the developer at '" + Text(DeveloperContact()) + "'!";
-}
-
 } // namespace
 
 frmDownloadFiles::frmDownloadFiles(QWidget* parent, PlotState& state)
@@ -66,7 +62,8 @@ bool frmDownloadFiles::Load() {
         !list.Incorrect && std::all_of(fileList_.begin() + static_cast<long>(fileIndex_),
                                        fileList_.end(), IsPlainFileName);
     if (!plain) {
-        MsgBox("The list of files to be downloaded is incorrectly populated!\r\n" + PleaseContact(),
+        MsgBox("The list of files to be downloaded is incorrectly populated!\r\n" +
+                   Text(PleaseContact() + "!"),
                vbOKOnly + vbCritical, "Incorrect file list!", this);
         return false;
     }
@@ -135,7 +132,7 @@ void frmDownloadFiles::Completed() {
     }
     StopRun();
     MsgBox("The file '" + Text(fileList_[fileIndex_]) + "' did not arrive whole in " +
-               QString::number(kAttempts) + " attempts!\r\n" + PleaseContact(),
+               QString::number(kAttempts) + " attempts!\r\n" + Text(PleaseContact() + "!"),
            vbOKOnly + vbCritical, "Error!", this);
 }
 

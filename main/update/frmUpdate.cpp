@@ -154,9 +154,8 @@ void frmUpdate::VersionCompleted() {
     }
     case VersionOutcome::NotNewer:
         MsgBox(QString::fromStdString("There is an error on the server!\r\nYour version is newer "
-                                      "than the version on the server!\r\nPlease contact the "
-                                      "developer at '" +
-                                      DeveloperContact() + "'"),
+                                      "than the version on the server!\r\n" +
+                                      PleaseContact()),
                vbOKOnly | vbCritical, "Server Error!", this);
         return;
     }

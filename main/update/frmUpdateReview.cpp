@@ -71,9 +71,7 @@ void frmUpdateReview::UpdateReview_Completed() {
                QString::fromStdString(review.Message->Title), this);
     if (review.Malformed) {
         MsgBox(QString::fromStdString("The information file for the new version " + strNewVer +
-                                      " is not properly created!\r\nPlease contact the developer "
-                                      "at '" +
-                                      DeveloperContact() + "'!"),
+                                      " is not properly created!\r\n" + PleaseContact() + "!"),
                vbOKOnly | vbCritical, "Error!", this);
         CloseByCode();
         return;
