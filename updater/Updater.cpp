@@ -17,10 +17,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr const char* kMainProgram = "Kurvo.exe";
-
 bool IsProgramName(const std::string& name) {
-    return name == kMainProgram || name == "KurvoUpdater.exe";
+    return name == kMainProgramFileName || name == kUpdaterFileName;
 }
 
 // The copy takes the permission bits of the file it replaces; a new program file gets its run
@@ -44,7 +42,7 @@ bool RunsMainProgram(int pid) {
         fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename().string();
     const std::string deleted = " (deleted)";
     if (program.ends_with(deleted)) program.resize(program.size() - deleted.size());
-    return !error && program == kMainProgram;
+    return !error && program == kMainProgramFileName;
 }
 
 bool Replace(const std::string& copy, const std::string& target) {
@@ -105,7 +103,7 @@ std::vector<std::string> SwapCopies(const std::string& folder) {
 }
 
 int StartKurvo(const std::string& folder) {
-    return StartProgram(folder + kMainProgram, {}, folder);
+    return StartProgram(folder + kMainProgramFileName, {}, folder);
 }
 
 } // namespace kurvo::updater

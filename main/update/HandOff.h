@@ -2,13 +2,12 @@
 // The hand-off at exit after a downloaded update: Kurvo writes out the updater it carries and
 // starts it on the program folder; the caller then ends at once, so that the updater can swap
 // the downloaded copies in. Start-up deletes the file again (kUpdaterFileName).
+#include "platform/ProgramFolder.h"
+
 #include <functional>
 #include <string>
 
 namespace kurvo {
-
-// One name for writing, starting and deleting: Linux file names tell letter cases apart.
-inline constexpr const char* kUpdaterFileName = "KurvoUpdater.exe";
 
 // Writes the updater into appFolder with its run bits and starts it with appFolder as its one
 // argument, letting events run (passEvents) after each of the two steps. Every failure is
