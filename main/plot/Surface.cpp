@@ -3,6 +3,7 @@
 #include "core/VbError.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -109,7 +110,7 @@ void Surface::SetCorners(double x1, double y1, double x2, double y2) {
     toUnitX_ = (x2_ - x1_) / (width_ - 1);
     toUnitY_ = (y2_ - y1_) / (height_ - 1);
     ForgetZones();
-    SetLastEnd(kNoPoint, kNoPoint, {0, 0});
+    ForgetLastEnd();
 }
 
 void Surface::SetDrawWidth(int w) {
@@ -118,14 +119,13 @@ void Surface::SetDrawWidth(int w) {
     drawWidth_ = w;
     // The clipping margin, and with it what maps fast, grows with the width.
     ForgetZones();
-    SetLastEnd(kNoPoint, kNoPoint, {0, 0});
+    ForgetLastEnd();
 }
 
 void Surface::SetAutoRedraw(bool on) {
     if (on == autoRedraw_) return;
     autoRedraw_ = on;
-    lastFill_ = {}; // the layers drawn on change
-    repeat_ = {};
+    SetLastFill({}); // the layers drawn on change
 }
 
 Surface::Point Surface::ToPixel(double x, double y) const {
@@ -141,6 +141,15 @@ inline bool Surface::FastPixel(double x, double y, Pixel& out) const {
 void Surface::SetLastEnd(double x, double y, Pixel p) {
     lastEnd_ = {x, y};
     lastEndPixel_ = p;
+    repeat_ = {};
+}
+
+void Surface::ForgetLastEnd() {
+    SetLastEnd(kNoPoint, kNoPoint, {0, 0});
+}
+
+void Surface::SetLastFill(const Fill& f) {
+    lastFill_ = f;
     repeat_ = {};
 }
 
@@ -180,7 +189,7 @@ bool Surface::MapSegment(double x1, double y1, double x2, double y2, Pixel& a, P
         SetLastEnd(x2, y2, b);
         if (fastA) return true;
     } else {
-        SetLastEnd(kNoPoint, kNoPoint, {0, 0});
+        ForgetLastEnd();
     }
     // Near an edge of the area or of a pixel: the exact mapping, and clipping in floating
     // point first, since a curve may hand over points far outside the field.
@@ -222,8 +231,7 @@ void Surface::Cls() {
     std::fill(persistent_.begin(), persistent_.end(), background);
     screen_.clear();
     screenDiverged_ = false;
-    lastFill_ = Fill{0, 0, width_, height_, background};
-    repeat_ = {};
+    SetLastFill(Fill{0, 0, width_, height_, background});
     TouchRect(0, 0, width_, height_);
 }
 
@@ -235,15 +243,16 @@ uint32_t* Surface::TargetLayer() {
     return autoRedraw_ ? persistent_.data() : screen_.data();
 }
 
+std::array<uint32_t*, 2> Surface::Layers() {
+    return {TargetLayer(), autoRedraw_ && screenDiverged_ ? screen_.data() : nullptr};
+}
+
 void Surface::Put(const Fill& f) {
     const long left = std::max(f.left, 0L), right = std::min(f.right, long{width_});
     const long top = std::max(f.top, 0L), bottom = std::min(f.bottom, long{height_});
-    lastFill_ = lastFill_.JoinedWith(f);
-    repeat_ = {};
+    SetLastFill(lastFill_.JoinedWith(f));
     if (left >= right || top >= bottom) return;
-    uint32_t* const layers[] = {TargetLayer(),
-                                autoRedraw_ && screenDiverged_ ? screen_.data() : nullptr};
-    for (uint32_t* layer : layers) {
+    for (uint32_t* layer : Layers()) {
         if (!layer) continue;
         for (long y = top; y < bottom; ++y)
             std::fill(layer + y * width_ + left, layer + y * width_ + right, f.pixel);
@@ -272,9 +281,7 @@ void Surface::Draw(Pixel a, Pixel b, uint32_t pixel) {
         if (!lastFill_.Covers(f)) Put(f);
         return;
     }
-    uint32_t* const layers[] = {TargetLayer(),
-                                autoRedraw_ && screenDiverged_ ? screen_.data() : nullptr};
-    for (uint32_t* layer : layers) {
+    for (uint32_t* layer : Layers()) {
         if (!layer) continue;
         long x = a.x, y = a.y;
         const long dx = std::labs(b.x - a.x), dy = -std::labs(b.y - a.y);
@@ -291,8 +298,7 @@ void Surface::Draw(Pixel a, Pixel b, uint32_t pixel) {
     TouchRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + w,
               std::max(a.y, b.y) + w);
     // The stepping ends on b's block.
-    lastFill_ = lastFill_.JoinedWith(Fill{b.x, b.y, b.x + w, b.y + w, pixel});
-    repeat_ = {};
+    SetLastFill(lastFill_.JoinedWith(Fill{b.x, b.y, b.x + w, b.y + w, pixel}));
 }
 
 void Surface::DrawLine(double x1, double y1, double x2, double y2, Colour colour) {

@@ -14,6 +14,7 @@
 #include "core/PlotState.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -115,6 +116,9 @@ class Surface {
     Point ToPixel(double x, double y) const;
     bool FastPixel(double x, double y, Pixel& out) const;
     void SetLastEnd(double x, double y, Pixel p);
+    void ForgetLastEnd();
+    // Every change of the last fill makes the repeat zone found from it stale.
+    void SetLastFill(const Fill& f);
     void FindRepeatZone(Colour colour);
     bool MapSegment(double x1, double y1, double x2, double y2, Pixel& a, Pixel& b);
     void Draw(Pixel a, Pixel b, uint32_t pixel);
@@ -122,6 +126,9 @@ class Surface {
     void PutBlock(uint32_t* layer, long px, long py, uint32_t pixel);
     void TouchRect(long left, long top, long right, long bottom);
     uint32_t* TargetLayer();
+    // The layers a drawing goes to: the target, and the diverged screen too while AutoRedraw is
+    // on (nullptr where there is no second).
+    std::array<uint32_t*, 2> Layers();
 
     int width_, height_;
     double x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
