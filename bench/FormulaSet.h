@@ -4,9 +4,13 @@
 // formula fails), which bounds what any evaluator can reach.
 #include "core/PlotState.h"
 
+#include <algorithm>
 #include <array>
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <ctime>
+#include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -22,6 +26,31 @@ inline double ThreadMilliseconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+
+// The least CPU time of each of several ways taken in turns, kept as the benchmark's counters
+// by name: in milliseconds, or in another unit by the factor from milliseconds.
+class LeastTimes {
+  public:
+    explicit LeastTimes(double perMillisecond = 1) : perMillisecond_(perMillisecond) {}
+    template <class Work> void Take(const char* counter, Work&& work) {
+        const double start = ThreadMilliseconds();
+        work();
+        const double taken = (ThreadMilliseconds() - start) * perMillisecond_;
+        const auto [it, added] = least_.emplace(counter, taken);
+        if (!added) it->second = std::min(it->second, taken);
+    }
+    void Report(benchmark::State& state) const {
+        for (const auto& [counter, taken] : least_)
+            state.counters[counter] = taken;
+    }
+
+  private:
+    double perMillisecond_;
+    std::map<std::string, double> least_;
+};
+
+// The field of the main window, in pixels a side.
+inline constexpr int kFieldPixels = 325;
 
 struct FormulaSpelling {
     const char* Slot;

@@ -82,7 +82,7 @@ void Replay(const PlotState& state, const std::vector<std::vector<Mark>>& slots,
 
 void WholeRun(benchmark::State& state) {
     const PlotState plot = FormulaState();
-    Surface field(325, 325);
+    Surface field(kFieldPixels, kFieldPixels);
     DrawHooks hooks;
     if (state.range(0) != 0) hooks.ProcessEvents = [] { return true; };
     for (auto _ : state) {
@@ -94,7 +94,7 @@ void WholeRun(benchmark::State& state) {
 void Rasterise(benchmark::State& state) {
     const PlotState plot = FormulaState();
     const auto marks = RunMarks(plot);
-    Surface field(325, 325);
+    Surface field(kFieldPixels, kFieldPixels);
     for (auto _ : state) {
         Replay(plot, marks, field);
         benchmark::ClobberMemory();
@@ -118,7 +118,7 @@ void Rasterise(benchmark::State& state) {
 
 bool ReplayMatchesRun() {
     const PlotState plot = FormulaState();
-    Surface run(325, 325), replay(325, 325);
+    Surface run(kFieldPixels, kFieldPixels), replay(kFieldPixels, kFieldPixels);
     DrawFormulas(plot, run, DrawHooks{});
     Replay(plot, RunMarks(plot), replay);
     return run.Image().Pixels == replay.Image().Pixels;

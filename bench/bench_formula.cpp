@@ -9,9 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <utility>
 
@@ -80,24 +78,16 @@ class Ways {
 // all samples. The slow literal path takes every eighth round.
 template <size_t I> void Formula(benchmark::State& state) {
     Ways ways(I);
-    std::map<std::string, double> least;
-    const auto time = [&](const char* way, auto&& work) {
-        const double start = ThreadMilliseconds();
-        work();
-        const double ns = (ThreadMilliseconds() - start) * 1e6;
-        const auto [it, added] = least.emplace(way, ns);
-        if (!added) it->second = std::min(it->second, ns);
-    };
+    LeastTimes least(1e6); // in nanoseconds
     int round = 0;
     for (auto _ : state) {
-        time("limit_ns", [] { LimitOver<I>(FieldSamples()); });
-        time("fast_ns", [&] { ways.Fast(); });
-        time("one_by_one_ns", [&] { ways.OneByOne(); });
-        time("muparser_ns", [&] { ways.MuParser(); });
-        if (round++ % 8 == 0) time("literal_ns", [&] { ways.Literal(); });
+        least.Take("limit_ns", [] { LimitOver<I>(FieldSamples()); });
+        least.Take("fast_ns", [&] { ways.Fast(); });
+        least.Take("one_by_one_ns", [&] { ways.OneByOne(); });
+        least.Take("muparser_ns", [&] { ways.MuParser(); });
+        if (round++ % 8 == 0) least.Take("literal_ns", [&] { ways.Literal(); });
     }
-    for (const auto& [way, ns] : least)
-        state.counters[way] = ns;
+    least.Report(state);
 }
 
 template <size_t... I> void LimitOverAll(const std::vector<double>& xs, std::index_sequence<I...>) {

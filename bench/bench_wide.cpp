@@ -9,14 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <functional>
 
 namespace kurvo::bench {
 namespace {
 
 constexpr int32_t kWide = 1000, kWidest = 30000;
-constexpr int kFieldPixels = 325;
 
 // The whole run, its evaluation alone (every slot's compiled formula over the same samples) and
 // the limit, taken in turns, so that a change in the machine's load falls on all three alike;
@@ -39,20 +36,13 @@ void WideField(benchmark::State& state) {
         }
     };
     const auto limit = [&] { LimitOfAll(xs); };
-    double least[3] = {INFINITY, INFINITY, INFINITY};
+    LeastTimes least;
     for (auto _ : state) {
-        int part = 0;
-        for (const auto& work :
-             std::initializer_list<std::function<void()>>{run, evaluation, limit}) {
-            const double start = ThreadMilliseconds();
-            work();
-            least[part] = std::min(least[part], ThreadMilliseconds() - start);
-            ++part;
-        }
+        least.Take("run_ms", run);
+        least.Take("evaluation_ms", evaluation);
+        least.Take("limit_ms", limit);
     }
-    state.counters["run_ms"] = least[0];
-    state.counters["evaluation_ms"] = least[1];
-    state.counters["limit_ms"] = least[2];
+    least.Report(state);
 }
 
 // Milliseconds between the start of the run, each event pass and the end of the run.

@@ -8,13 +8,9 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 
 namespace kurvo::bench {
 namespace {
-
-constexpr int kFieldPixels = 325;
 
 // Made on first use and never destroyed: at static destruction Qt's own objects are gone.
 QApplication& App() {
@@ -46,20 +42,19 @@ void Run(benchmark::State& state) {
         QApplication::processEvents();
         return true;
     };
-    double inWindow = INFINITY, without = INFINITY;
+    LeastTimes least;
     for (auto _ : state) {
-        double start = ThreadMilliseconds();
-        DrawFormulas(plot, shown, windowHooks);
-        view.Refresh();
-        QApplication::processEvents();
-        inWindow = std::min(inWindow, ThreadMilliseconds() - start);
-        start = ThreadMilliseconds();
-        DrawFormulas(plot, hidden, DrawHooks{});
-        benchmark::ClobberMemory();
-        without = std::min(without, ThreadMilliseconds() - start);
+        least.Take("window_ms", [&] {
+            DrawFormulas(plot, shown, windowHooks);
+            view.Refresh();
+            QApplication::processEvents();
+        });
+        least.Take("without_ms", [&] {
+            DrawFormulas(plot, hidden, DrawHooks{});
+            benchmark::ClobberMemory();
+        });
     }
-    state.counters["window_ms"] = inWindow;
-    state.counters["without_ms"] = without;
+    least.Report(state);
 }
 
 [[maybe_unused]] const bool registered = [] {
