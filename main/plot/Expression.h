@@ -100,17 +100,6 @@ void Optimize(Program& program);
 inline constexpr size_t kMaxChain = 6;
 bool IsChain(const Program& program);
 
-// How a sample of the fast path runs a program, chosen once for its shape: Sample takes the
-// sample's x, SampleRounded x already rounded to 15 digits.
-using SampleFunction = EvalResult(const Program& program, double x);
-// The same over n samples at once, into out[0..n).
-using BlockFunction = void(const Program& program, const double* xs, EvalResult* out, size_t n);
-struct Sampling {
-    SampleFunction* Sample;
-    SampleFunction* SampleRounded;
-    BlockFunction* Block;
-    BlockFunction* BlockRounded;
-};
 // For a parsed (and, without a parse error, optimized) program.
 Sampling ChooseSampling(const Program& program);
 
@@ -123,7 +112,3 @@ struct Outcome {
 Outcome Run(const Program& program, double x, double* stack);
 
 } // namespace kurvo::expr
-
-namespace kurvo {
-struct CompiledFormula::Program : expr::Program {};
-} // namespace kurvo

@@ -356,7 +356,7 @@ expr::Sampling expr::ChooseSampling(const Program& program) {
     constexpr auto kLengths = std::make_index_sequence<kMaxChain + 1>();
     const Ways asGiven = Choose<false>(program, kLengths),
                rounded = Choose<true>(program, kLengths);
-    return {asGiven.One, rounded.One, asGiven.Block, rounded.Block};
+    return {asGiven.One, asGiven.Block, rounded.Block};
 }
 
 } // namespace kurvo

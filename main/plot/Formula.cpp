@@ -67,16 +67,10 @@ EvalResult EvaluateFormulaLiteral(std::string_view formulaText, double x) {
 }
 
 CompiledFormula::CompiledFormula(std::string_view formulaText)
-    : program_(std::make_unique<Program>()) {
-    const std::string marker(1, expr::kXMarker);
-    static_cast<expr::Program&>(*program_) = expr::Parse(Rewrite(formulaText, marker, true), true);
+    : program_(std::make_unique<expr::Program>(
+          expr::Parse(Rewrite(formulaText, std::string(1, expr::kXMarker), true), true))) {
     if (!program_->Error) expr::Optimize(*program_);
-    machine_ = program_.get();
-    const expr::Sampling sampling = expr::ChooseSampling(*program_);
-    sample_ = sampling.Sample;
-    sampleRounded_ = sampling.SampleRounded;
-    block_ = sampling.Block;
-    blockRounded_ = sampling.BlockRounded;
+    sampling_ = expr::ChooseSampling(*program_);
 }
 
 CompiledFormula::~CompiledFormula() = default;

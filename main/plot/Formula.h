@@ -36,6 +36,18 @@ struct EvalResult {
 // Y passes from evaluation to drawing as this number, rounded exactly as its text in txtCurY
 // would read back, so no hidden text box carries it.
 
+namespace expr {
+// How the fast path runs a program, chosen once for its shape: one sample, or n samples into
+// out[0..n), with x as it comes or already rounded to 15 digits.
+using SampleFunction = EvalResult(const Program& program, double x);
+using BlockFunction = void(const Program& program, const double* xs, EvalResult* out, size_t n);
+struct Sampling {
+    SampleFunction* Sample;
+    BlockFunction* Block;
+    BlockFunction* BlockRounded;
+};
+} // namespace expr
+
 // The literal path: evaluates one translated expression text.
 EvalResult EvaluateExpression(std::string_view expression);
 
@@ -52,29 +64,22 @@ class CompiledFormula {
     CompiledFormula(CompiledFormula&&) noexcept;
     CompiledFormula& operator=(CompiledFormula&&) noexcept;
 
-    EvalResult Evaluate(double x) const { return sample_(*machine_, x); }
-    // Evaluate for an x already rounded: seenX is Round15(x), which several formulas over the
-    // same samples then work out only once.
-    EvalResult EvaluateRounded(double seenX) const { return sampleRounded_(*machine_, seenX); }
-    // Evaluate and EvaluateRounded over n samples at once, into out[0..n): one call for them all.
+    EvalResult Evaluate(double x) const { return sampling_.Sample(*program_, x); }
+    // Evaluate over n samples at once, into out[0..n): one call for them all. EvaluateRounded
+    // takes X already rounded: seenXs[i] is Round15(x), which several formulas over the same
+    // samples then work out only once.
     void Evaluate(const double* xs, EvalResult* out, size_t n) const {
-        block_(*machine_, xs, out, n);
+        sampling_.Block(*program_, xs, out, n);
     }
     void EvaluateRounded(const double* seenXs, EvalResult* out, size_t n) const {
-        blockRounded_(*machine_, seenXs, out, n);
+        sampling_.BlockRounded(*program_, seenXs, out, n);
     }
 
   private:
-    struct Program;
-    std::unique_ptr<Program> program_;
-    // The program as the machine runs it, and how a sample does that, chosen once for its
-    // shape; kept here, so that a sample costs a single call.
-    const expr::Program* machine_;
-    EvalResult (*sample_)(const expr::Program& program, double x);
-    EvalResult (*sampleRounded_)(const expr::Program& program, double seenX);
-    void (*block_)(const expr::Program& program, const double* xs, EvalResult* out, size_t n);
-    void (*blockRounded_)(const expr::Program& program, const double* seenXs, EvalResult* out,
-                          size_t n);
+    std::unique_ptr<expr::Program> program_;
+    // How a sample runs the program, chosen once for its shape; kept here, so that a call costs
+    // a single indirect jump.
+    expr::Sampling sampling_;
 };
 
 } // namespace kurvo

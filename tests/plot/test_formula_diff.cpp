@@ -186,8 +186,10 @@ TEST(CompiledFormula, GivesTheSameForAnXRoundedBeforehand) {
                           "FOO(X)", "Log(-1)*X"}) {
         const CompiledFormula compiled(f);
         for (double x : Samples()) {
-            const EvalResult want = compiled.Evaluate(x),
-                             got = compiled.EvaluateRounded(Round15(x));
+            const EvalResult want = compiled.Evaluate(x);
+            const double seenX = Round15(x);
+            EvalResult got;
+            compiled.EvaluateRounded(&seenX, &got, 1);
             ASSERT_TRUE(Same(want, got)) << f << " at X=" << FormatNumber15(x);
         }
     }
