@@ -71,10 +71,7 @@ size_t ScanDecimal(std::string_view s, char separator, bool allowExponentD, doub
     }
     const char* first = normal.data();
     if (*first == '-') ++first;
-    auto [end, ec] = std::from_chars(first, normal.data() + normal.size(), value);
-    (void)end;
-    if (ec == std::errc::result_out_of_range)
-        value = ReadDecimalText(first); // gives inf or a denormal/zero, as the text says
+    value = ReadDecimalText(std::string_view(first, normal.data() + normal.size()));
     if (normal[0] == '-') value = -value;
     return i;
 }
@@ -122,11 +119,17 @@ std::optional<double> StrictNumber(std::string_view text, char decimalSeparator)
     return value;
 }
 
-// strtod follows the process locale, which the toolkit sets from the environment; the texts
-// given here always carry a point.
-double ReadDecimalText(const std::string& text) {
+// from_chars reads the point whatever the locale, and a text ending in "." up to the point,
+// which is the same value. Past the range of double it gives no value at all, too small or too
+// large alike; strtod then gives the subnormal, zero or infinity, with the C locale, since it
+// follows the process locale that the toolkit sets from the environment.
+double ReadDecimalText(std::string_view text) {
+    double value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec !=
+        std::errc::result_out_of_range)
+        return value;
     static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    return strtod_l(text.c_str(), nullptr, c);
+    return strtod_l(std::string(text).c_str(), nullptr, c);
 }
 
 char UserDecimalSeparator() {

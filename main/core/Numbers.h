@@ -23,7 +23,7 @@ std::optional<double> StrictNumber(std::string_view text, char decimalSeparator)
 
 // A decimal number text with a point, read whatever the locale: infinity past the largest
 // double, and a subnormal or zero below the smallest normal one, as the text's value rounds.
-double ReadDecimalText(const std::string& text);
+double ReadDecimalText(std::string_view text);
 
 // The decimal separator of the user's number format (LC_NUMERIC of the environment).
 char UserDecimalSeparator();

@@ -5,7 +5,6 @@
 #include "core/Numbers.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -120,12 +119,9 @@ class Lexer {
                     ++i_;
             }
         }
-        // from_chars reads the point whatever the locale; a literal ending in "." it reads up
-        // to the point, which is the same value. It reports a value too small for a subnormal
-        // as out of range too, but only a literal past the largest double overflows.
-        const auto read = std::from_chars(s_.data() + start, s_.data() + i_, value);
-        if (read.ec == std::errc::result_out_of_range)
-            value = ReadDecimalText(std::string(s_.substr(start, i_ - start)));
+        // Only a literal past the largest double overflows; one below the smallest subnormal
+        // is zero.
+        value = ReadDecimalText(s_.substr(start, i_ - start));
         return std::isfinite(value) ? 0 : kErrOverflow;
     }
 
