@@ -1,7 +1,8 @@
 #pragma once
 // The ASCII character tests and changes that the number readers, the formula rewriting and the
-// protocol readers share. They ignore the locale on purpose: formulas, settings and protocol
-// texts are ASCII by definition, whatever language the desktop speaks.
+// protocol readers and writers share. They ignore the locale on purpose: formulas, settings and
+// protocol texts are ASCII by definition, whatever language the desktop speaks.
+#include <string>
 #include <string_view>
 
 namespace kurvo {
@@ -32,6 +33,24 @@ constexpr std::string_view Trim(std::string_view text, std::string_view blanks =
     const size_t first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The bytes with every one that keep(c) refuses written as "%" and two upper-case hex digits.
+template <class Keep> std::string PercentEncoded(std::string_view bytes, Keep keep) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(bytes.size());
+    for (const char c : bytes) {
+        if (keep(c)) {
+            encoded += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        encoded += '%';
+        encoded += kHex[byte >> 4];
+        encoded += kHex[byte & 0x0F];
+    }
+    return encoded;
 }
 
 } // namespace kurvo

@@ -86,20 +86,8 @@ std::optional<HostPort> SplitHostPort(std::string_view hostText) {
 }
 
 std::string EncodeRequestTarget(std::string_view target) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(target.size());
-    for (const char c : target) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (!BreaksLine(byte)) {
-            encoded += c;
-            continue;
-        }
-        encoded += '%';
-        encoded += kHex[byte >> 4];
-        encoded += kHex[byte & 0x0F];
-    }
-    return encoded;
+    return PercentEncoded(target,
+                          [](char c) { return !BreaksLine(static_cast<unsigned char>(c)); });
 }
 
 std::string BuildRequest(std::string_view url, int32_t accessType) {

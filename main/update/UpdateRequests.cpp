@@ -51,19 +51,7 @@ void OverrideUpdatePublicKey(std::optional<std::string> key) {
 }
 
 std::string PercentEncode(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (Unreserved(c)) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 0x0F];
-        }
-    }
-    return encoded;
+    return PercentEncoded(bytes, Unreserved);
 }
 
 std::string LoginURL(std::string_view userName, std::string_view password) {
