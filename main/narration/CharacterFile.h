@@ -14,6 +14,7 @@
 //
 // The file is whatever stands in the program folder under the character's name, so every size
 // it declares is checked before it is used, and a file over 4 MiB is not read at all.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,11 @@
 #include <vector>
 
 namespace kurvo {
+
+// The characters Agent Config offers, each in the file name & ".acs" of the program folder that
+// the build draws; their spelling is kept as it is, since the file names follow from it.
+inline constexpr std::array<const char*, 4> kAgentCharacterNames = {"Genie", "merlin", "Peedy",
+                                                                    "Robby"};
 
 struct CharacterFile {
     std::string Name;

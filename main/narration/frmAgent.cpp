@@ -1,5 +1,6 @@
 #include "narration/frmAgent.h"
 
+#include "narration/CharacterFile.h"
 #include "narration/mdlAgent.h"
 #include "widgets/DesignFont.h"
 #include "widgets/FixedDialog.h"
@@ -39,8 +40,8 @@ frmAgent::frmAgent(QWidget* parent, std::string appFolder, Narrator* agent)
 }
 
 void frmAgent::FillAgentList() {
-    // The file names follow from these texts, so their spelling is kept as it is.
-    cboAgent_->addItems({"Genie", "merlin", "Peedy", "Robby"});
+    for (const char* name : kAgentCharacterNames)
+        cboAgent_->addItem(name);
     cboAgent_->setCurrentIndex(-1);
 }
 

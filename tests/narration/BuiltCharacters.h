@@ -1,6 +1,7 @@
 #pragma once
 // The four character files the build draws into the program folder, and folders to try them in.
 #include "TempFolder.h"
+#include "narration/CharacterFile.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +10,7 @@
 
 namespace kurvo::test {
 
-inline constexpr const char* kCharacterNames[] = {"Genie", "merlin", "Peedy", "Robby"};
+inline constexpr auto kCharacterNames = kAgentCharacterNames;
 
 inline std::filesystem::path BuiltCharacter(const std::string& name) {
     const char* bin = std::getenv("KURVO_BIN_DIR");

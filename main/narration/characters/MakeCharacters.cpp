@@ -6,8 +6,10 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <array>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 namespace {
 
@@ -19,12 +21,19 @@ struct Design {
     QImage (*draw)(int mouth);
 };
 
-const Design kDesigns[] = {
+constexpr std::array<Design, 4> kDesigns = {{
     {"Genie", "en+m3", 35, 160, kurvo::DrawGenie},
     {"merlin", "en-gb-scotland+grandpa", 25, 140, kurvo::DrawMerlin},
     {"Peedy", "en-us+Tweaky", 85, 195, kurvo::DrawPeedy},
     {"Robby", "en+robosoft", 50, 165, kurvo::DrawRobby},
-};
+}};
+
+// One design for each character Agent Config offers, in its order.
+static_assert([] {
+    for (size_t i = 0; i < kDesigns.size(); ++i)
+        if (std::string_view(kDesigns[i].name) != kurvo::kAgentCharacterNames[i]) return false;
+    return kDesigns.size() == kurvo::kAgentCharacterNames.size();
+}());
 
 } // namespace
 
