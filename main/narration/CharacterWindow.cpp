@@ -49,6 +49,8 @@ CharacterWindow::CharacterWindow(Character character)
     linger_.setSingleShot(true);
     linger_.setInterval(kBalloonLingerMs);
     connect(&linger_, &QTimer::timeout, this, &CharacterWindow::HideBalloon);
+    for (const QImage& frame : character_.Frames)
+        frameShapes_.emplace_back(QBitmap::fromImage(frame.createAlphaMask()));
     Relayout();
 }
 
@@ -56,23 +58,24 @@ QSize CharacterWindow::PictureSize() const {
     return character_.Frames.empty() ? QSize(1, 1) : character_.Frames[0].size();
 }
 
-QRect CharacterWindow::BalloonRect() const {
-    if (!balloonShown_) return {};
+void CharacterWindow::SetBalloon(const QString& text, bool shown) {
+    balloonText_ = text;
+    balloon_ = {};
+    if (!shown) return;
     const QFontMetrics metrics(BalloonFont());
-    const QRect text = metrics.boundingRect(QRect(0, 0, kBalloonWidth - 2 * kPadding, 10000),
-                                            Qt::TextWordWrap, balloonText_);
-    return {0, 0, kBalloonWidth, text.height() + 2 * kPadding};
+    const QRect laidOut = metrics.boundingRect(QRect(0, 0, kBalloonWidth - 2 * kPadding, 10000),
+                                               Qt::TextWordWrap, text);
+    balloon_ = {0, 0, kBalloonWidth, laidOut.height() + 2 * kPadding};
 }
 
 QRect CharacterWindow::PictureRect() const {
-    const QRect balloon = BalloonRect();
-    const int top = balloon.isNull() ? 0 : balloon.height() + kTail;
+    const int top = balloon_.isNull() ? 0 : balloon_.height() + kTail;
     return {QPoint(0, top), PictureSize()};
 }
 
 void CharacterWindow::Relayout() {
     const QRect picture = PictureRect();
-    const QRect balloon = BalloonRect();
+    const QRect& balloon = balloon_;
     const QSize size(std::max(picture.width(), balloon.width()), picture.bottom() + 1);
     const int bottom = geometry().bottom();
     if (size != this->size()) {
@@ -80,12 +83,10 @@ void CharacterWindow::Relayout() {
         if (isVisible()) move(x(), bottom - size.height() + 1);
     }
     QRegion shape;
-    if (!character_.Frames.empty()) {
-        const QImage& frame = character_.Frames[frame_];
-        shape = QRegion(QBitmap::fromImage(frame.createAlphaMask()))
+    if (!frameShapes_.empty())
+        shape = frameShapes_[frame_]
                     .translated(picture.topLeft() + QPoint(0, rise_))
                     .intersected(picture);
-    }
     if (!balloon.isNull())
         shape += QRegion(BalloonPath(balloon, picture.width() / 2).toFillPolygon().toPolygon());
     if (shape.isEmpty()) shape = QRegion(0, 0, 1, 1);
@@ -115,8 +116,7 @@ void CharacterWindow::Appear(const QWidget* beside) {
 void CharacterWindow::BeginSpeaking(const QString& text) {
     linger_.stop();
     speaking_ = true;
-    balloonText_ = text;
-    balloonShown_ = true;
+    SetBalloon(text, true);
     Relayout();
     animation_.start();
 }
@@ -125,12 +125,11 @@ void CharacterWindow::EndSpeaking() {
     speaking_ = false;
     frame_ = 0;
     Relayout();
-    if (balloonShown_) linger_.start();
+    if (BalloonShown()) linger_.start();
 }
 
 void CharacterWindow::HideBalloon() {
-    balloonShown_ = false;
-    balloonText_.clear();
+    SetBalloon({}, false);
     Relayout();
 }
 
@@ -153,7 +152,7 @@ void CharacterWindow::paintEvent(QPaintEvent*) {
         p.drawImage(picture.topLeft() + QPoint(0, rise_), character_.Frames[frame_]);
         p.restore();
     }
-    const QRect balloon = BalloonRect();
+    const QRect& balloon = balloon_;
     if (balloon.isNull()) return;
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(QColor(255, 255, 225));

@@ -4,8 +4,10 @@
 // place when it appears and moves through its pictures while it speaks.
 #include "narration/Character.h"
 
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 namespace kurvo {
 
@@ -21,7 +23,7 @@ class CharacterWindow : public QWidget {
     // The balloon stays up a moment longer, so the last word can still be read.
     void EndSpeaking();
 
-    bool BalloonShown() const { return balloonShown_; }
+    bool BalloonShown() const { return !balloon_.isNull(); }
     QString BalloonText() const { return balloonText_; }
     const Character& Shown() const { return character_; }
 
@@ -35,13 +37,16 @@ class CharacterWindow : public QWidget {
     void HideBalloon();
     // Sizes and shapes the window for the picture and the balloon, its bottom left corner kept.
     void Relayout();
+    // The balloon with this text, or none; it is laid out once, here.
+    void SetBalloon(const QString& text, bool shown);
     QSize PictureSize() const;
-    QRect BalloonRect() const;
     QRect PictureRect() const;
 
     Character character_;
+    // Each frame's opaque part, the window's shape around the picture, worked out once.
+    std::vector<QRegion> frameShapes_;
     QString balloonText_;
-    bool balloonShown_ = false;
+    QRect balloon_; // null while no balloon is shown
     bool speaking_ = false;
     int rise_ = 0; // how far the picture still stands below its place while appearing
     size_t frame_ = 0;
