@@ -2,7 +2,6 @@
 
 #include "narration/CharacterFile.h"
 #include "narration/mdlAgent.h"
-#include "widgets/DesignFont.h"
 #include "widgets/FixedDialog.h"
 
 #include <QComboBox>
@@ -15,7 +14,6 @@ frmAgent::frmAgent(QWidget* parent, std::string appFolder, Narrator* agent)
     : QDialog(parent, kFixedDialogFlags), appFolder_(std::move(appFolder)), agent_(agent),
       cboAgent_(new QComboBox(this)) {
     SetUpFixedDialog(*this, parent, "Agent Config", 4530, 1035);
-    UseDesignFont(this);
 
     auto* lblAgent = new QLabel("Please Select an Agent You want to use:", this);
     lblAgent->setObjectName("lblAgent");

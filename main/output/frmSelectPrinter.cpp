@@ -1,7 +1,6 @@
 #include "output/frmSelectPrinter.h"
 
 #include "core/PlotState.h"
-#include "widgets/DesignFont.h"
 #include "widgets/ElidingLabel.h"
 #include "widgets/FixedDialog.h"
 
@@ -33,7 +32,6 @@ frmSelectPrinter::frmSelectPrinter(QWidget* parent, PlotState& state)
       lblSelectPrinter_(new ElidingLabel(QStringLiteral("Select a printer please:"), this)),
       cboPrinters_(new QComboBox(this)), cmdOK_(new QPushButton(QStringLiteral("OK"), this)) {
     SetUpFixedDialog(*this, parent, QStringLiteral("Select a printer"), 2880, 1335);
-    UseDesignFont(this);
     lblSelectPrinter_->setObjectName(QStringLiteral("lblSelectPrinter"));
     lblSelectPrinter_->setGeometry(TwipsRect(480, 120, 1695, 255));
     cboPrinters_->setObjectName(QStringLiteral("cboPrinters"));

@@ -1,7 +1,6 @@
 #include "settings/frmFormulaProperties.h"
 
 #include "widgets/ChooseColour.h"
-#include "widgets/DesignFont.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/QtColour.h"
 
@@ -58,7 +57,6 @@ class TabStopDelegate : public QStyledItemDelegate {
 frmFormulaProperties::frmFormulaProperties(QWidget* parent, PlotState& state)
     : QDialog(parent, kFixedDialogFlags), state_(state) {
     SetUpFixedDialog(*this, parent, "Formula Properties", 4635, 5490);
-    UseDesignFont(this);
 
     auto* fraFormulas = new QGroupBox(this);
     fraFormulas->setObjectName("fraFormulas");

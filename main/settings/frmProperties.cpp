@@ -2,7 +2,6 @@
 
 #include "core/Numbers.h"
 #include "core/VbError.h"
-#include "widgets/DesignFont.h"
 #include "widgets/ElidingLabel.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
@@ -33,7 +32,6 @@ constexpr BoundRow kRows[] = {
 frmProperties::frmProperties(QWidget* parent, PlotState& state)
     : QDialog(parent, kFixedDialogFlags), state_(state) {
     SetUpFixedDialog(*this, parent, "Properties", 2565, 3330);
-    UseDesignFont(this);
 
     for (size_t i = 0; i < boxes_.size(); ++i) {
         const int top = 120 + 360 * static_cast<int>(i);

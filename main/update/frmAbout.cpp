@@ -2,7 +2,6 @@
 
 #include "update/UpdateProtocol.h"
 #include "update/mdlAutoUpdate.h"
-#include "widgets/DesignFont.h"
 #include "widgets/FixedDialog.h"
 
 #include <QLabel>
@@ -45,7 +44,6 @@ const char* const frmAbout::kDisclaimer =
 frmAbout::frmAbout(QWidget* parent, PlotState& state)
     : QDialog(parent, kFixedDialogFlags), state_(state) {
     SetUpFixedDialog(*this, parent, QString("About ") + kTitle, 5730, 3690);
-    UseDesignFont(this);
     move(Px(2340), Px(1935));
 
     AddLabel(this, "lblDisclaimer", kDisclaimer, TwipsRect(255, 2625, 3870, 945));

@@ -3,7 +3,6 @@
 #include "update/UpdateProtocol.h"
 #include "update/UpdateRequests.h"
 #include "update/frmUpdateReview.h"
-#include "widgets/DesignFont.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
 
@@ -42,7 +41,6 @@ QPushButton* AddButton(QWidget* parent, const char* name, const char* caption, i
 frmUpdate::frmUpdate(QWidget* parent, PlotState& state)
     : QDialog(parent, kFixedDialogFlags), state_(state) {
     SetUpFixedDialog(*this, parent, "Login", 3750, 1545);
-    UseDesignFont(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 

@@ -1,6 +1,7 @@
 #pragma once
 // What every dialog of the program shares: designed places in twips, a fixed size, a caption
-// with only the close button, and the main window's icon.
+// with only the close button, the main window's icon and the design's font.
+#include "widgets/DesignFont.h"
 #include "widgets/Twips.h"
 
 #include <QDialog>
@@ -20,6 +21,7 @@ inline void SetUpFixedDialog(QDialog& dialog, QWidget* parent, const QString& ca
     dialog.setWindowTitle(caption);
     if (parent) dialog.setWindowIcon(parent->window()->windowIcon());
     dialog.setFixedSize(Px(widthTwips), Px(heightTwips));
+    UseDesignFont(&dialog);
 }
 
 } // namespace kurvo

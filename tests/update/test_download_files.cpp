@@ -1,6 +1,7 @@
 // Performing Update against the test update server: files arriving as "_u" copies with their
 // progress, the list's refusals, short and failed transfers, and the close box.
 #include "DownloadFilesFixture.h"
+#include "widgets/DesignFont.h"
 
 namespace kurvo::test {
 namespace {
@@ -21,6 +22,7 @@ TEST_F(DownloadFiles, TheDialogIsLaidOutAsDesigned) {
     EXPECT_EQ(bar->Max(), 1);
     EXPECT_EQ(bar->Value(), 0);
     EXPECT_EQ(bar->Skin(), 0);
+    EXPECT_EQ(doingNow->font(), DesignFont()) << "the design's font, as every dialog has";
     EXPECT_TRUE(messages.empty());
 }
 
