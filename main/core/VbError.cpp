@@ -1,6 +1,8 @@
 #include "core/VbError.h"
 
 #include <array>
+#include <exception>
+#include <new>
 #include <utility>
 
 namespace kurvo {
@@ -45,6 +47,22 @@ void RaiseError(int32_t number, std::string source) {
 
 void RaiseError(int32_t number, std::string source, std::string description) {
     throw VbError(number, std::move(source), std::move(description));
+}
+
+VbError CurrentError(std::string source) {
+    try {
+        throw;
+    } catch (const VbError& e) {
+        return e;
+    } catch (const std::bad_alloc&) {
+        return VbError(kErrOutOfMemory, std::move(source),
+                       std::string(ErrorDescription(kErrOutOfMemory)));
+    } catch (const std::exception& e) {
+        return VbError(kErrInternal, std::move(source), e.what());
+    } catch (...) {
+        return VbError(kErrInternal, std::move(source),
+                       std::string(ErrorDescription(kErrInternal)));
+    }
 }
 
 } // namespace kurvo

@@ -50,4 +50,9 @@ std::string_view ErrorDescription(int32_t number);
 [[noreturn]] void RaiseError(int32_t number, std::string source);
 [[noreturn]] void RaiseError(int32_t number, std::string source, std::string description);
 
+// The exception being handled as an error, for a catch (...) block that must not let it go
+// further: a VbError as it is, running out of memory and any other failure as the runtime
+// names them (another std::exception keeps its own text), raised by source.
+VbError CurrentError(std::string source);
+
 } // namespace kurvo

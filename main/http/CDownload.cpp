@@ -4,9 +4,7 @@
 #include "http/HttpText.h"
 #include "net/modNetSocket.h"
 
-#include <exception>
 #include <limits>
-#include <new>
 
 namespace kurvo {
 namespace {
@@ -32,16 +30,13 @@ template <typename Step> void CDownload::Guarded(Step&& step) {
     const Token transfer(generation_);
     try {
         step(transfer);
-    } catch (const VbError& e) {
-        if (transfer.Current()) Fail(e.Number, e.Description);
-    } catch (const std::bad_alloc&) {
-        if (transfer.Current()) Fail(kErrOutOfMemory, kTextOutOfMemory);
-    } catch (const std::exception& e) {
-        // Anything else, an owner's handler included, would vanish in the socket's event
-        // handling and leave the transfer running without an end.
-        if (transfer.Current()) Fail(kErrInternal, e.what());
     } catch (...) {
-        if (transfer.Current()) Fail(kErrInternal, "Internal error");
+        // Any failure, an owner's handler included, would otherwise vanish in the socket's
+        // event handling and leave the transfer running without an end.
+        if (transfer.Current()) {
+            const VbError error = CurrentError(kSource);
+            Fail(error.Number, error.Description);
+        }
     }
 }
 

@@ -81,14 +81,8 @@ void CNetSocket::WndProc(int32_t uMsg, int32_t wParam, int32_t lParam) {
             LookupCompleted(wParam, HiWord(lParam));
         else if (uMsg == kMsgSocketEvent)
             PostSocket(LoWord(lParam), HiWord(lParam));
-    } catch (const VbError& e) {
-        RecordInternal(e);
-    } catch (const std::bad_alloc&) {
-        RecordInternal(VbError(kErrOutOfMemory, "CNetSocket.WndProc", kTextOutOfMemory));
-    } catch (const std::exception& e) {
-        RecordInternal(VbError(kErrInternal, "CNetSocket.WndProc", e.what()));
     } catch (...) {
-        RecordInternal(VbError(kErrInternal, "CNetSocket.WndProc", "Internal error"));
+        RecordInternal(CurrentError("CNetSocket.WndProc"));
     }
 }
 

@@ -58,7 +58,6 @@ inline constexpr int32_t kErrBadArgument =
     40014; // out of range, or an address that does not resolve
 inline constexpr int32_t kErrUnsupportedKind = 40018;
 inline constexpr int32_t kErrInvalidOperation = 40020;
-inline constexpr const char* kTextOutOfMemory = "Out of memory";
 inline constexpr const char* kTextWrongState =
     "Wrong protocol or connection state for the requested transaction or request";
 inline constexpr const char* kTextOutOfRange =

@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 // glibc's newlocale keeps its copy of LOCPATH; only the comma-locale tests sets LOCPATH.
@@ -202,6 +205,33 @@ TEST(ErrorCatalogue, RaisesTheRuntimeTextUnlessTheCallerSaysMore) {
     } catch (const VbError& e) {
         EXPECT_EQ(e.Number, kErrInvalidCall);
         EXPECT_EQ(e.Description, "The field has no width or no height");
+    }
+}
+
+TEST(ErrorCatalogue, NamesAnyCaughtFailureAsAnError) {
+    struct Case {
+        std::function<void()> fail;
+        int32_t number;
+        const char* source;
+        const char* text;
+    };
+    const Case cases[] = {
+        {[] { throw VbError(1234, "Owner", "own failure"); }, 1234, "Owner", "own failure"},
+        {[] { throw std::bad_alloc(); }, kErrOutOfMemory, "Test.Source", "Out of memory"},
+        {[] { throw std::runtime_error("disk on fire"); }, kErrInternal, "Test.Source",
+         "disk on fire"},
+        {[] { throw 42; }, kErrInternal, "Test.Source", "Internal error"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.fail();
+        } catch (...) {
+            const VbError e = CurrentError("Test.Source");
+            EXPECT_EQ(e.Number, c.number) << c.text;
+            EXPECT_EQ(e.Source, c.source) << c.text;
+            EXPECT_EQ(e.Description, c.text);
+            EXPECT_STREQ(e.what(), c.text);
+        }
     }
 }
 
