@@ -122,7 +122,7 @@ std::string CNetSocket::LocalHostName() const {
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0) {
         const int32_t error = LastSocketError();
-        throw VbError(error, "CNetSocket.GetLocalHostName", ErrorText(error));
+        ThrowSocketError(error, "CNetSocket.GetLocalHostName");
     }
     return name;
 }
@@ -131,8 +131,7 @@ std::string CNetSocket::LocalIP() const {
     if (state_ == StateOpen || state_ == StateListening) return localAddress_;
     if (const auto local = BoundAddress(handle_)) return DottedText(local->sin_addr.s_addr);
     const ResolvedAddress local = ResolveAddress(LocalHostName());
-    if (local.Error != 0)
-        throw VbError(local.Error, "CNetSocket.GetLocalIP", ErrorText(local.Error));
+    if (local.Error != 0) ThrowSocketError(local.Error, "CNetSocket.GetLocalIP");
     return local.Dotted;
 }
 
@@ -195,7 +194,7 @@ void CNetSocket::ProcessOptions(int handle) {
         socklen_t len = sizeof value;
         if (getsockopt(handle, SOL_SOCKET, option, &value, &len) != 0) {
             const int32_t error = LastSocketError();
-            throw VbError(error, "CNetSocket.ProcessOptions", ErrorText(error));
+            ThrowSocketError(error, "CNetSocket.ProcessOptions");
         }
         *size = value;
     }
@@ -232,8 +231,7 @@ void CNetSocket::ConnectToIP(uint32_t address, int32_t error) {
         return;
     }
     const int32_t answer = LastSocketError();
-    if (answer == WSAEADDRNOTAVAIL)
-        throw VbError(answer, "CNetSocket.ConnectToIP", ErrorText(answer));
+    if (answer == WSAEADDRNOTAVAIL) ThrowSocketError(answer, "CNetSocket.ConnectToIP");
     RaiseError(answer, "CNetSocket.ConnectToIP");
 }
 
@@ -249,7 +247,7 @@ bool CNetSocket::BindInternal(const Variant& localPort, const Variant& localIP) 
     const sockaddr_in record = MakeAddressRecord(local.Address, port);
     if (bind(handle_, reinterpret_cast<const sockaddr*>(&record), sizeof record) != 0) {
         const int32_t error = LastSocketError();
-        throw VbError(error, source, ErrorText(error));
+        ThrowSocketError(error, source);
     }
     localAddress_ = local.Dotted;
     if (port != 0) {
@@ -260,7 +258,7 @@ bool CNetSocket::BindInternal(const Variant& localPort, const Variant& localIP) 
     socklen_t len = sizeof bound;
     if (getsockname(handle_, reinterpret_cast<sockaddr*>(&bound), &len) != 0) {
         const int32_t error = LastSocketError();
-        throw VbError(error, source, ErrorText(error));
+        ThrowSocketError(error, source);
     }
     boundPort_ = ntohs(bound.sin_port);
     return true;
@@ -333,7 +331,7 @@ void CNetSocket::DestroySocket() {
     if (close(handle_) != 0) {
         state_ = StateError;
         const int32_t error = LastSocketError();
-        throw VbError(error, "CNetSocket.DestroySocket", ErrorText(error));
+        ThrowSocketError(error, "CNetSocket.DestroySocket");
     }
     UnregisterSocket(handle_);
     handle_ = -1;

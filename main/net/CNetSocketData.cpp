@@ -10,7 +10,7 @@
 
 namespace kurvo {
 
-using modNetSocket::ErrorText;
+using modNetSocket::ThrowSocketError;
 
 namespace {
 
@@ -167,7 +167,7 @@ int32_t CNetSocket::RecvDataToBuffer() {
     netloop::ReadTaken(handle_);
     if (n < 0) {
         state_ = StateError;
-        throw VbError(error, "CNetSocket.RecvDataToBuffer", ErrorText(error));
+        ThrowSocketError(error, "CNetSocket.RecvDataToBuffer");
     }
     return static_cast<int32_t>(n);
 }
@@ -236,7 +236,7 @@ int32_t CNetSocket::RecvData(Variant& data, bool peek, std::optional<int32_t>* v
             data = textDestination ? Variant{std::string{}} : Variant{Bytes{}};
             if (protocol_ == ProtocolUdp && maxLen && *maxLen == 0) {
                 DropDatagram();
-                throw VbError(WSAEMSGSIZE, "CNetSocket.RecvData", ErrorText(WSAEMSGSIZE));
+                ThrowSocketError(WSAEMSGSIZE, "CNetSocket.RecvData");
             }
             return 0;
         }
@@ -246,14 +246,14 @@ int32_t CNetSocket::RecvData(Variant& data, bool peek, std::optional<int32_t>* v
             data = BytesToString(bytes);
         else
             data = std::move(bytes);
-        if (failure != 0) throw VbError(failure, "CNetSocket.RecvData", ErrorText(failure));
+        if (failure != 0) ThrowSocketError(failure, "CNetSocket.RecvData");
         return n;
     }
     const int32_t size = FixedSize(kind);
     if (size == 0) throw VbError(kErrUnsupportedKind, "CNetSocket.RecvData", kTextUnsupportedKind);
     if (available < size) return 0;
     data = DecodeValue(kind, TakeBytes(size, peek, failure));
-    if (failure != 0) throw VbError(failure, "CNetSocket.RecvData", ErrorText(failure));
+    if (failure != 0) ThrowSocketError(failure, "CNetSocket.RecvData");
     return size;
 }
 

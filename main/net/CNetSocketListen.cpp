@@ -32,7 +32,7 @@ void CNetSocket::Listen() {
     if (!SocketExists() || !BindInternal({}, {})) return;
     if (listen(handle_, kListenBacklog) != 0) {
         const int32_t error = LastSocketError();
-        throw VbError(error, "CNetSocket.Listen", ErrorText(error));
+        ThrowSocketError(error, "CNetSocket.Listen");
     }
     state_ = StateListening;
     netloop::ExpectListen(handle_);
@@ -42,7 +42,7 @@ void CNetSocket::IncomingConnection() {
     const int fd = accept4(handle_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     const int32_t error = fd < 0 ? LastSocketError() : 0;
     netloop::ReadTaken(handle_);
-    if (fd < 0) throw VbError(error, "CNetSocket.PostSocket", ErrorText(error));
+    if (fd < 0) ThrowSocketError(error, "CNetSocket.PostSocket");
     try {
         RegisterAcceptHolder(fd);
     } catch (...) {
@@ -106,7 +106,7 @@ void CNetSocket::Accept(int32_t requestID) {
     socklen_t len = sizeof local;
     if (getsockname(requestID, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
         const int32_t error = LastSocketError();
-        throw VbError(error, "CNetSocket.Accept", ErrorText(error));
+        ThrowSocketError(error, "CNetSocket.Accept");
     }
     boundPort_ = ntohs(local.sin_port);
     localAddress_ = DottedText(local.sin_addr.s_addr);
@@ -127,8 +127,7 @@ void CNetSocket::SendBufferedDataUDP() {
     const ResolvedAddress destination = ResolveAddress(remoteHost_);
     if (destination.Error != 0) {
         sendBuffer_.clear();
-        if (destination.Error == WSAEAFNOSUPPORT)
-            throw VbError(WSAEAFNOSUPPORT, source, ErrorText(WSAEAFNOSUPPORT));
+        if (destination.Error == WSAEAFNOSUPPORT) ThrowSocketError(WSAEAFNOSUPPORT, source);
         throw VbError(kErrBadArgument, source, kTextInvalidArgument);
     }
     const sockaddr_in record = MakeAddressRecord(destination.Address, remotePort_);

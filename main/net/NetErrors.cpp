@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <netdb.h>
+#include <utility>
 #include <uv.h>
 
 namespace kurvo {
@@ -142,6 +143,10 @@ std::string modNetSocket::ErrorText(int32_t number) {
     for (const auto& e : kErrorTexts)
         if (e.Number == number) return e.Text;
     return "Unknown error.";
+}
+
+void modNetSocket::ThrowSocketError(int32_t number, std::string source) {
+    throw VbError(number, std::move(source), ErrorText(number));
 }
 
 } // namespace kurvo

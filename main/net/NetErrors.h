@@ -77,6 +77,8 @@ inline constexpr int32_t kErrNumberTooWide = kErrInvalidCall;
 namespace modNetSocket {
 // The text of a Windows Sockets number; "Unknown error." for any other number.
 std::string ErrorText(int32_t number);
+// Raises a Windows Sockets number with its text.
+[[noreturn]] void ThrowSocketError(int32_t number, std::string source);
 } // namespace modNetSocket
 
 // An errno value (as set by the socket calls).

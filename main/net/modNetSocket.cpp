@@ -40,7 +40,7 @@ void InitiateProcesses() {
     // Starting means having the process-wide loop; its backend fd is the proof. A failed start
     // leaves the count raised, so later objects do not try again.
     if (netloop::BackendFd() < 0)
-        throw VbError(WSASYSNOTREADY, "modNetSocket.InitiateProcesses", ErrorText(WSASYSNOTREADY));
+        ThrowSocketError(WSASYSNOTREADY, "modNetSocket.InitiateProcesses");
 }
 
 void FinalizeProcesses() {
@@ -54,7 +54,7 @@ void RegisterSocket(int32_t handle, CNetSocket* owner, bool wantEvents) {
     if (wantEvents) {
         if (const int error = netloop::Watch(handle); error != 0) {
             const int32_t number = WinsockErrorFromErrno(error);
-            throw VbError(number, "modNetSocket.RegisterSocket", ErrorText(number));
+            ThrowSocketError(number, "modNetSocket.RegisterSocket");
         }
     }
     g_sockets.emplace(handle, owner);
