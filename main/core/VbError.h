@@ -1,7 +1,7 @@
 #pragma once
 // The one raised-error type of the program (a number, the routine that raised it and a text)
-// and the catalogue of the runtime's error numbers that the program raises. The socket and
-// HTTP numbers have their own table in net/.
+// and the catalogue of the runtime's error numbers that the program raises. The socket
+// numbers have their own table in net/, the downloader's are its own in http/.
 #include <cstdint>
 #include <stdexcept>
 #include <string>

@@ -9,6 +9,14 @@
 namespace kurvo {
 namespace {
 
+// The downloader's own failures (the Windows HTTP client's numbers for the same conditions),
+// and the number that stands for a failure whose own number does not fit the 16 bits of its
+// Error event.
+constexpr int32_t kErrInvalidUrl = 12005;
+constexpr int32_t kErrTooManyRedirects = 12156;
+constexpr int32_t kErrHeaderTooLong = 12183;
+constexpr int32_t kErrNumberTooWide = kErrInvalidCall;
+
 constexpr const char* kSource = "CDownload";
 
 int16_t EventNumber(int32_t number) {

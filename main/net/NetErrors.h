@@ -1,8 +1,8 @@
 #pragma once
-// Every error number of the socket layer and the downloader: the Windows Sockets numbers that
-// callers see and compare (the platform's conditions are mapped onto them), the socket
-// object's own numbers with their texts, and the downloader's. The language runtime's general
-// numbers (out of memory, internal error) are in core/VbError.h.
+// Every error number of the socket layer: the Windows Sockets numbers that callers see and
+// compare (the platform's conditions are mapped onto them) and the socket object's own numbers
+// with their texts. The language runtime's general numbers (out of memory, internal error) are
+// in core/VbError.h; the downloader keeps its own in http/CDownload.cpp.
 #include "core/VbError.h"
 
 #include <cstdint>
@@ -65,14 +65,6 @@ inline constexpr const char* kTextOutOfRange =
 inline constexpr const char* kTextInvalidArgument = "Invalid argument";
 inline constexpr const char* kTextUnsupportedKind = "Unsupported variant type.";
 inline constexpr const char* kTextInvalidOperation = "Invalid operation at current state";
-
-// The downloader's own failures (the Windows HTTP client's numbers for the same conditions),
-// and the number that stands for a failure whose own number does not fit the 16 bits of its
-// Error event.
-inline constexpr int32_t kErrInvalidUrl = 12005;
-inline constexpr int32_t kErrTooManyRedirects = 12156;
-inline constexpr int32_t kErrHeaderTooLong = 12183;
-inline constexpr int32_t kErrNumberTooWide = kErrInvalidCall;
 
 namespace modNetSocket {
 // The text of a Windows Sockets number; "Unknown error." for any other number.
