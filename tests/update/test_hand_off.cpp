@@ -1,4 +1,5 @@
 // The hand-off at exit: the updater Kurvo carries, written out and started on the folder.
+#include "StandIn.h"
 #include "TempFolder.h"
 #include "platform/EmbeddedResources.h"
 #include "update/HandOff.h"
@@ -35,8 +36,7 @@ TEST(HandOff, WritesTheUpdaterRunnableAndStartsItOnTheFolder) {
     TempFolder base;
     const fs::path folder = base.Path() / "program folder";
     fs::create_directory(folder);
-    fs::copy_file(std::string(KURVO_TEST_SUPPORT_DIR) + "/kurvo-standin.sh", folder / "Kurvo.exe");
-    fs::permissions(folder / "Kurvo.exe", fs::perms(0755));
+    PlaceStandIn(folder / "Kurvo.exe");
     WriteFile(folder / "data.txt_u", "new");
     WriteFile(folder / kUpdaterFileName, "an older updater");
     fs::permissions(folder / kUpdaterFileName, fs::perms(0600));
@@ -52,9 +52,7 @@ TEST(HandOff, WritesTheUpdaterRunnableAndStartsItOnTheFolder) {
     struct stat info {};
     stat((folder / kUpdaterFileName).c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
-    for (int i = 0; i < 250 && !fs::exists(folder / "started.txt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ReadFile(folder / "started.txt"), "0\n" + folder.string() + "\n");
+    EXPECT_EQ(WaitForStandIn(folder), "0\n" + folder.string() + "\n");
     EXPECT_EQ(ReadFile(folder / "data.txt"), "new");
 }
 
@@ -67,8 +65,7 @@ TEST(HandOff, AnUpdaterThatCannotBeWrittenWholeIsNeitherKeptNorStarted) {
     if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
     ASSERT_GT(fs::file_size(KURVO_UPDATER_EXE), 64u * 1024) << "the disk must be too small";
-    fs::copy_file(std::string(KURVO_TEST_SUPPORT_DIR) + "/kurvo-standin.sh", folder / "Kurvo.exe");
-    fs::permissions(folder / "Kurvo.exe", fs::perms(0755));
+    PlaceStandIn(folder / "Kurvo.exe");
     WriteFile(folder / "data.txt_u", "new");
 
     HandOffToUpdater(folder.string() + "/", {});

@@ -7,7 +7,6 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -72,19 +71,6 @@ pid_t StartFromRunningKurvo(const std::filesystem::path& folder, int lifeMs) {
 void KillGroup(pid_t group) {
     kill(-group, SIGKILL);
     waitpid(group, nullptr, 0);
-}
-
-void PlaceStandIn(const std::filesystem::path& path) {
-    std::filesystem::copy_file(std::string(KURVO_TEST_SUPPORT_DIR) + "/kurvo-standin.sh", path,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(path, std::filesystem::perms(0755));
-}
-
-std::string WaitForStandIn(const std::filesystem::path& folder, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!std::filesystem::exists(folder / "started.txt") && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return ReadFile(folder / "started.txt");
 }
 
 } // namespace kurvo::test

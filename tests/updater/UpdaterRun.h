@@ -23,11 +23,4 @@ UpdaterRun RunUpdater(const std::vector<std::string>& arguments,
 pid_t StartFromRunningKurvo(const std::filesystem::path& folder, int lifeMs);
 void KillGroup(pid_t group);
 
-// Puts the stand-in Kurvo.exe (it records its start in started.txt) at path with mode 0755.
-void PlaceStandIn(const std::filesystem::path& path);
-
-// What the stand-in recorded in the folder: the number of arguments, each argument and its
-// working folder, one a line; waits (bounded) for it. Empty when it was not started.
-std::string WaitForStandIn(const std::filesystem::path& folder, int timeoutMs = 5000);
-
 } // namespace kurvo::test

@@ -1,4 +1,5 @@
 // KurvoUpdater on folder fixtures: the built program, started the way Kurvo starts it.
+#include "StandIn.h"
 #include "TempFolder.h"
 #include "UpdaterRun.h"
 
