@@ -1,10 +1,12 @@
 #pragma once
 // Runs kurvo-cli of the build (KURVO_BIN_DIR) with an argument vector, no shell, and gives its
-// exit code and what it wrote.
+// exit code and what it wrote; and its keygen and sign as a publisher runs them.
 #include "TempFolder.h"
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -45,6 +47,29 @@ inline CliRun RunCli(const std::vector<std::string>& args) {
     run.Out = ReadFile(out);
     run.Err = ReadFile(err);
     return run;
+}
+
+// Makes a key pair with kurvo-cli keygen, the secret key into secretPath; gives the public key
+// it prints, the base64 text of its KURVO_UPDATE_PUBLIC_KEY= line ("" when there is none).
+inline std::string CliKeygen(const std::filesystem::path& secretPath) {
+    const CliRun run = RunCli({"keygen", secretPath.string()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    const std::string prefix = "KURVO_UPDATE_PUBLIC_KEY=";
+    EXPECT_EQ(run.Out.rfind(prefix, 0), 0u) << run.Out;
+    if (run.Out.rfind(prefix, 0) != 0) return {};
+    std::string key = run.Out.substr(prefix.size());
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r'))
+        key.pop_back();
+    return key;
+}
+
+// Signs file with kurvo-cli sign as the file name of that version; gives the signature as
+// printed, its line end included.
+inline std::string CliSign(const std::filesystem::path& secretPath, const std::string& version,
+                           const std::string& name, const std::filesystem::path& file) {
+    const CliRun run = RunCli({"sign", secretPath.string(), version, name, file.string()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    return run.Out;
 }
 
 } // namespace kurvo::test

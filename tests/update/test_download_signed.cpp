@@ -10,26 +10,19 @@ namespace {
 class SignedDownload : public DownloadFiles {
   protected:
     SignedDownload() {
-        publicKey = Keygen(folder.Path() / "publisher.key");
-        strangerKey = Keygen(folder.Path() / "stranger.key");
+        publicKey = CliKeygen(folder.Path() / "publisher.key");
+        CliKeygen(folder.Path() / "stranger.key");
         OverrideUpdatePublicKey(publicKey);
     }
     ~SignedDownload() override { OverrideUpdatePublicKey(std::nullopt); }
 
-    static std::string Keygen(const fs::path& secret) {
-        const CliRun run = RunCli({"keygen", secret.string()});
-        EXPECT_EQ(run.ExitCode, 0) << run.Err;
-        return run.Out.substr(run.Out.find('=') + 1);
-    }
     std::string Sign(const std::string& version, const std::string& name, const std::string& bytes,
                      const char* key = "publisher.key") const {
         const fs::path file = folder.Path() / "to-sign";
         WriteFile(file, bytes);
-        const CliRun run =
-            RunCli({"sign", (folder.Path() / key).string(), version, name, file.string()});
+        const std::string signature = CliSign(folder.Path() / key, version, name, file);
         fs::remove(file);
-        EXPECT_EQ(run.ExitCode, 0) << run.Err;
-        return run.Out;
+        return signature;
     }
     void OfferSigned(const std::string& name, const std::string& bytes) const {
         Offer(name, bytes);
@@ -37,7 +30,6 @@ class SignedDownload : public DownloadFiles {
     }
 
     std::string publicKey;
-    std::string strangerKey;
 };
 
 TEST_F(SignedDownload, FilesWhoseSignaturesVerifyAreKept) {

@@ -13,29 +13,18 @@ using test::ReadFile;
 using test::RunCli;
 using test::WriteFile;
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
 // A publisher's key made by kurvo-cli keygen, as a publisher would make it.
 struct Publisher {
     explicit Publisher(const test::TempFolder& folder, const std::string& name = "secret.key")
         : SecretFile((folder.Path() / name).string()) {
-        const test::CliRun run = RunCli({"keygen", SecretFile});
-        EXPECT_EQ(run.ExitCode, 0) << run.Err;
-        const std::string prefix = "KURVO_UPDATE_PUBLIC_KEY=";
-        EXPECT_EQ(run.Out.rfind(prefix, 0), 0u) << run.Out;
-        const auto key = DecodePublicKey(Trimmed(run.Out).substr(prefix.size()));
-        EXPECT_TRUE(key.has_value()) << run.Out;
+        const std::string printed = test::CliKeygen(SecretFile);
+        const auto key = DecodePublicKey(printed);
+        EXPECT_TRUE(key.has_value()) << printed;
         if (key) Key = *key;
     }
     std::string Sign(const std::string& version, const std::string& name,
                      const std::filesystem::path& file) const {
-        const test::CliRun run = RunCli({"sign", SecretFile, version, name, file.string()});
-        EXPECT_EQ(run.ExitCode, 0) << run.Err;
-        return run.Out;
+        return test::CliSign(SecretFile, version, name, file);
     }
     std::string SecretFile;
     PublicKey Key{};

@@ -140,17 +140,12 @@ class SignedUpdateEndToEnd : public UpdateEndToEnd {
         fs::create_directory(release);
         fs::copy_file(standIn, release / "Kurvo.exe");
         WriteFile(release / "Readme.txt", "the new readme");
-        publicKey = Keygen("publisher.key");
+        publicKey = CliKeygen(Secret("publisher.key"));
         const CliRun run = RunCli({"publish", Secret("publisher.key"), "1.0.1", release.string(),
                                    server.Answers().string()});
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
     }
     std::string Secret(const char* name) const { return (base.Path() / name).string(); }
-    std::string Keygen(const char* name) const {
-        const CliRun run = RunCli({"keygen", Secret(name)});
-        EXPECT_EQ(run.ExitCode, 0) << run.Err;
-        return run.Out.substr(run.Out.find('=') + 1, 44);
-    }
     std::string publicKey;
 };
 
@@ -161,7 +156,7 @@ TEST_F(SignedUpdateEndToEnd, AVersionSignedByItsPublisherIsSwappedIn) {
 }
 
 TEST_F(SignedUpdateEndToEnd, OneFileSignedByAnotherKeyLeavesEveryOldFileAndStartsNoUpdater) {
-    Keygen("stranger.key");
+    CliKeygen(Secret("stranger.key"));
     const std::string served = (server.Answers() / "1.0.1" / "Readme.txt.bin").string();
     const CliRun resign = RunCli({"sign", Secret("stranger.key"), "1.0.1", "Readme.txt", served});
     ASSERT_EQ(resign.ExitCode, 0) << resign.Err;
