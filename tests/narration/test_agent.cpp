@@ -125,26 +125,29 @@ TEST_F(Agent, DialogIsLaidOutAsDesignedWithTheFourNamesAndNoChoice) {
 
 TEST_F(Agent, EnterLoadsTheChosenCharacterAndEscChangesNothing) {
     Load("Robby");
-    {
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        QDialog::DialogCode result;
+        const char* loaded;
+    };
+    // In this order: Enter finds Robby still loaded after Esc.
+    const Case cases[] = {
+        {"Esc", Qt::Key_Escape, QDialog::Rejected, "Robby"},
+        {"Enter", Qt::Key_Return, QDialog::Accepted, "Peedy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         frmAgent dialog(nullptr, folder_.AsAppFolder(), agent_.get());
-        test::WhenModal<frmAgent>([](frmAgent& shown) {
+        test::WhenModal<frmAgent>([key = c.key](frmAgent& shown) {
             auto* list = shown.findChild<QComboBox*>("cboAgent");
             list->setFocus();
             list->setCurrentIndex(2);
-            QTest::keyClick(list, Qt::Key_Escape);
+            QTest::keyClick(list, key);
         });
-        EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-        EXPECT_EQ(Loaded(), "Robby");
+        EXPECT_EQ(dialog.exec(), c.result);
+        EXPECT_EQ(Loaded(), c.loaded);
     }
-    frmAgent dialog(nullptr, folder_.AsAppFolder(), agent_.get());
-    test::WhenModal<frmAgent>([](frmAgent& shown) {
-        auto* list = shown.findChild<QComboBox*>("cboAgent");
-        list->setFocus();
-        list->setCurrentIndex(2);
-        QTest::keyClick(list, Qt::Key_Return);
-    });
-    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
-    EXPECT_EQ(Loaded(), "Peedy");
 }
 
 } // namespace
