@@ -62,7 +62,7 @@ void Run(benchmark::State& state) {
         benchmark::RegisterBenchmark("Window", Run)
             ->Arg(half)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(half > 10 ? 12 : 300)
+            ->Iterations(half > 10 ? 12 : 1000)
             ->Repetitions(1);
     return true;
 }();
