@@ -31,8 +31,9 @@ struct PlotState {
     std::array<int16_t, kSlotCount> FormulaChecked{}; // true is -1; any non-zero counts as on
     std::array<Colour, kSlotCount> FormulaColor{};
 
-    std::string AppFolder; // always ends in a path separator
-    std::string ConfigPath;
+    std::string AppFolder;      // always ends in a path separator
+    std::string ConfigPath;     // where the exit writes Config.XML
+    std::string ConfigReadPath; // where start-up reads it; empty: ConfigPath
     bool UpdateReady = false;
     std::optional<std::string> SelectedPrinter; // device name of the chosen printer
 
