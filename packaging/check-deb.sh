@@ -8,6 +8,7 @@ set -euo pipefail
 deb=$(realpath "$1")
 cache=${2:+$(realpath -m "$2")}
 root=$(mktemp -d /var/tmp/kurvo-check.XXXXXX)
+chmod 755 "$root" # apt in the root downloads as its own user
 cleanup() {
     umount "$root/proc" 2>/dev/null || true
     rm -rf --one-file-system "$root"
@@ -18,7 +19,7 @@ fail() {
     exit 1
 }
 
-mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
+mirror=$({ cat /etc/apt/sources.list /etc/apt/sources.list.d/*.sources 2>/dev/null || true; } |
     sed -n -e 's/^URIs: *\(http[^ ]*debian\)\/*$/\1/p' -e 's/^deb \(http[^ ]*debian\)\/* bookworm .*/\1/p' |
     head -1)
 mirror=${mirror:-http://deb.debian.org/debian}
