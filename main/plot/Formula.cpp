@@ -42,9 +42,25 @@ std::string Rewrite(std::string_view formulaText, std::string_view valueText, bo
     return out;
 }
 
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// What is wrong, and where. Every character before a fault is ASCII, since any other ends the
+// reading there: the byte's number is the character's.
 std::string Place(std::string_view what, size_t at, std::string_view formulaText) {
     if (at >= formulaText.size()) return std::string(what) + " at the end";
     return std::string(what) + " at position " + std::to_string(at + 1);
+}
+
+// The whole character that begins at byte at; a control character by its name.
+std::string CharacterAt(std::string_view formulaText, size_t at) {
+    if (static_cast<unsigned char>(formulaText[at]) < 0x20 || formulaText[at] == '\x7F')
+        return "A control character";
+    size_t end = at + 1;
+    while (end < formulaText.size() && IsContinuationByte(formulaText[end]))
+        ++end;
+    return "\"" + std::string(formulaText.substr(at, end - at)) + "\"";
 }
 
 EvalResult Failure(int32_t error) {
@@ -94,8 +110,7 @@ std::optional<std::string> FormulaFault(std::string_view formulaText) {
         case kErrExpectedParen:
             return Place("\")\" expected", at, formulaText);
         case kErrInvalidCharacter:
-            return Place("\"" + std::string(1, formulaText[at]) + "\" not allowed", at,
-                         formulaText);
+            return Place(CharacterAt(formulaText, at) + " not allowed", at, formulaText);
         case kErrOverflow:
             return Place("Number too large", at, formulaText);
         case kErrOutOfStack:

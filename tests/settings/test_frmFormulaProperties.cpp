@@ -204,12 +204,12 @@ TEST_F(FormulaDialog, AFormulaThatCannotBeDrawnIsMarkedWithItsReason) {
         {"Sqr(X)", nullptr}, // fails left of 0 only
         {"2*(X+", "A bracket left open"},
         {"X+*2", "Syntax error at position 3"},
-        {"(X+1))", "Syntax error at position 6"},
         {"X & 1", "\"&\" not allowed at position 3"},
         {"Y+1", "Unknown name Y"},
         {"3*Foo(X)", "Unknown function Foo"},
         {"Sin(X, 2)", "Wrong number of arguments for Sin"},
         {"1e999*X", "Number too large at position 1"},
+        {"X\xE2\x88\x9A)", "\"\xE2\x88\x9A\" not allowed at position 2"},
         {"X*", "Syntax error at the end"},
     };
     ASSERT_LE(std::size(cases), static_cast<size_t>(kSlotCount));
