@@ -11,6 +11,9 @@ namespace {
 
 constexpr size_t kKeptEvery = 16 * kSampleBlock;
 constexpr double kStep = 0.005;
+// On a wide field thousands of samples fall on each pixel column; so that a look-up keeps up
+// with the pointer, the hit test takes an evenly spread part of them, still dozens a pixel.
+constexpr size_t kMostLooked = 16384;
 
 bool IsBlank(const std::string& text) {
     return text.find_first_not_of(' ') == std::string::npos;
@@ -82,7 +85,13 @@ double CurveTracer::Distance(const Slot& slot, double px, double py, double radi
     if (count == 0 || hi < 0 || lo >= count) return std::numeric_limits<double>::infinity();
     const auto first = static_cast<size_t>(std::max(0.0, std::floor(lo)));
     const auto last = static_cast<size_t>(std::min(count - 1, std::ceil(hi)));
-    const std::vector<double> xs = samples_.Range(first, last - first + 1);
+    std::vector<double> xs = samples_.Range(first, last - first + 1);
+    if (const size_t stride = xs.size() / kMostLooked + 1; stride > 1) {
+        size_t kept = 0;
+        for (size_t k = 0; k < xs.size(); k += stride)
+            xs[kept++] = xs[k];
+        xs.resize(kept);
+    }
     std::vector<EvalResult> ys(xs.size());
     slot.Formula.Evaluate(xs.data(), ys.data(), xs.size());
 

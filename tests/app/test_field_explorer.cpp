@@ -127,6 +127,7 @@ TEST_F(FieldExplorerTest, WheelDragAndKeysMoveTheBoundsStepByStep) {
         {"Up", key(Qt::Key_Up), {-21, 4, -7, 18}},
         {"Ctrl+Plus", key(Qt::Key_Plus, Qt::ControlModifier), {-18, 2, -4, 16}},
         {"Ctrl+Minus", key(Qt::Key_Minus, Qt::ControlModifier), {-20, 4, -6, 18}},
+        {"Ctrl+=", key(Qt::Key_Equal, Qt::ControlModifier), {-18, 2, -4, 16}},
         {"Ctrl+0", key(Qt::Key_0, Qt::ControlModifier), kDefault},
     };
     for (const Step& step : steps) {
@@ -326,11 +327,19 @@ TEST_F(FieldExplorerTest, ViewOptionsRedrawAndAreKeptInConfig) {
     EXPECT_TRUE(w->State().View.AxisNumbers);
     EXPECT_GT(test::CountColour(w->Field().Image(), RGB(0, 0, 0)), 100) << "numbers drawn";
     grid->trigger();
+    const Picture withOptions = w->Field().Image();
     w->close();
     const std::string saved = test::ReadFile(temp_.Path() / "Config.XML");
     EXPECT_NE(saved.find("<ViewConfig><AxisNumbers>1</AxisNumbers><ReadableGrid>1</ReadableGrid>"
                          "</ViewConfig></Kurvo>"),
               std::string::npos);
+    // kurvo-cli render reads the options too, and draws what the window showed.
+    const auto bmp = temp_.Path() / "render.bmp";
+    ASSERT_EQ(
+        test::RunCli({"render", "--config", (temp_.Path() / "Config.XML").string(), bmp.string()})
+            .ExitCode,
+        0);
+    EXPECT_EQ(LoadBitmap(bmp).Pixels, withOptions.Pixels);
 
     auto again = std::make_unique<frmMain>(temp_.Path().string());
     again->Load();

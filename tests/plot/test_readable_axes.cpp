@@ -62,6 +62,46 @@ TEST(ReadableAxes, FieldsOfUpToFiftyLinesAndPicturesWithBothOptionsOffAreUnchang
     EXPECT_EQ(test::RunsInRow(grid.Image(), 8, kGridColour).size(), 81u);
 }
 
+// The standard pictures with both options off, as the program drew them before the options
+// came: hashes of the pixels that kurvo-cli render wrote for these fields.
+TEST(ReadableAxes, StandardPicturesWithBothOptionsOffAreThoseOfBefore) {
+    struct Case {
+        std::vector<std::pair<const char*, Colour>> slots;
+        FieldBounds bounds;
+        uint64_t hash;
+    };
+    const auto hashOf = [](const Picture& p) {
+        uint64_t h = 1469598103934665603ull; // FNV-1a over the colours
+        for (const uint32_t px : p.Pixels) {
+            h ^= px & 0xFFFFFF;
+            h *= 1099511628211ull;
+        }
+        return h;
+    };
+    for (const Case& c : {
+             Case{{}, {-10, 10, -10, 10}, 0x6e8095bf0a478c1cull},
+             Case{{{"Sin(X)*5", 255}}, {-10, 10, -10, 10}, 0xc9a5194d24fcee57ull},
+             Case{{{"Sin(X)*5", 255}, {"X^2/4", 16711680}, {"1/X", 32768}},
+                  {-10, 10, -10, 10},
+                  0xb801eb9920f5f429ull},
+             Case{{{"SQR(X)", 255}, {"X", 0}}, {-10, 10, -10, 10}, 0xe14a1d6ff14728dfull},
+             Case{{{"X/2", 255}}, {0, 10, 0, 10}, 0x3ed00edb031f76afull},
+             Case{{{"X", 255}}, {5, 15, 5, 15}, 0xe28bd117f0aa600cull},
+             Case{{{"X", 255}}, {10, -10, -10, 10}, 0x297e0ac3edaa901cull},
+             Case{{{"Sin(X/100)*50", 255}}, {-3000, 3000, -100, 100}, 0xb9241082294d70fdull},
+             Case{{}, {-30000, 30000, -30000, 30000}, 0x077d6dd384e0999cull},
+         }) {
+        PlotState s;
+        for (size_t i = 0; i < c.slots.size(); ++i) {
+            s.FormulaText[i] = c.slots[i].first;
+            s.FormulaColor[i] = c.slots[i].second;
+            s.FormulaChecked[i] = -1;
+        }
+        SetBounds(s, c.bounds);
+        EXPECT_EQ(hashOf(Draw(s)), c.hash) << (c.slots.empty() ? "grid" : c.slots[0].first);
+    }
+}
+
 TEST(AxisNumbers, LabelGridLinesAtAReadableSpacingWithoutCoveringEachOther) {
     struct Case {
         FieldBounds bounds;
