@@ -3,7 +3,6 @@
 #include "widgets/QtColour.h"
 
 #include <QImage>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -47,6 +46,59 @@ class DragPicture : public QWidget {
     QPoint offset_;
 };
 
+// The readout beside the pointer: the coordinates, and under them the traced slot's value after
+// a square in its colour. It takes the size its text needs, so nothing of it is ever cut off.
+class PointLabel : public QWidget {
+  public:
+    explicit PointLabel(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setBackgroundRole(QPalette::ToolTipBase);
+        setForegroundRole(QPalette::ToolTipText);
+        hide();
+    }
+    void Show(const QString& coordinates, const std::optional<TracePoint>& traced) {
+        coordinates_ = coordinates;
+        traced_ = traced ? QString::fromStdString(traced->Text()) : QString();
+        swatch_ = traced ? ToQColor(traced->SlotColour) : QColor();
+        resize(sizeHint());
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics = fontMetrics();
+        int width = metrics.horizontalAdvance(coordinates_);
+        int lines = 1;
+        if (!traced_.isEmpty()) {
+            width = std::max(width, SwatchRoom() + metrics.horizontalAdvance(traced_));
+            ++lines;
+        }
+        return {width + 2 * kPad, lines * metrics.height() + 2 * kPad};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(backgroundRole()));
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        const QFontMetrics metrics = fontMetrics();
+        const int line = metrics.height();
+        painter.drawText(QRect(kPad, kPad, width() - 2 * kPad, line), Qt::AlignLeft, coordinates_);
+        if (traced_.isEmpty()) return;
+        const int side = metrics.ascent() - 2;
+        const QRect swatch(kPad, kPad + line + (line - side) / 2, side, side);
+        painter.fillRect(swatch, swatch_);
+        painter.drawRect(swatch.adjusted(0, 0, -1, -1));
+        painter.drawText(QRect(kPad + SwatchRoom(), kPad + line, width(), line), Qt::AlignLeft,
+                         traced_);
+    }
+
+  private:
+    static constexpr int kPad = 3;
+    int SwatchRoom() const { return fontMetrics().ascent() + 2; }
+    QString coordinates_, traced_;
+    QColor swatch_;
+};
+
 namespace {
 
 // Beside the pointer, clear of its arrow.
@@ -57,16 +109,8 @@ constexpr int kWheelNotch = 120;
 
 FieldExplorer::FieldExplorer(FieldView& view, Surface& field, PlotState& state, Commands commands)
     : QObject(&view), view_(view), field_(field), state_(state), commands_(std::move(commands)),
-      label_(new QLabel(&view)), dragPicture_(new DragPicture(&view)) {
-    label_->setObjectName("lblFieldPoint");
-    label_->setTextFormat(Qt::RichText);
-    label_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    label_->setAutoFillBackground(true);
-    label_->setBackgroundRole(QPalette::ToolTipBase);
-    label_->setForegroundRole(QPalette::ToolTipText);
-    label_->setMargin(2);
-    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label_->hide();
+      label_(new PointLabel(&view)), dragPicture_(new DragPicture(&view)) {
+    label_->setObjectName("picFieldPoint");
     view.setMouseTracking(true);
     view.installEventFilter(this);
 }
@@ -111,22 +155,15 @@ void FieldExplorer::Refresh() {
     readout_ = QString("X: %1   Y: %2")
                    .arg(QString::fromStdString(CoordinateText(map.X(px), map.UnitsPerPixelX())),
                         QString::fromStdString(CoordinateText(map.Y(py), map.UnitsPerPixelY())));
-    QString html = readout_.toHtmlEscaped().replace(" ", "&nbsp;");
+    std::optional<TracePoint> traced;
     const bool pictureFits = tracer_ && tracer_->Bounds() == BoundsOf(state_);
-    if (pictureFits && !(drag_ && drag_->Moved)) {
-        if (const auto traced = tracer_->At(px, py)) {
-            const QString text = QString::fromStdString(traced->Text());
-            readout_ += "\n" + text;
-            html += QString("<br><span style=\"color:%1\">&#9632;</span>&nbsp;%2")
-                        .arg(ToQColor(traced->SlotColour).name(), text.toHtmlEscaped());
-        }
-    }
-    label_->setText(html);
+    if (pictureFits && !(drag_ && drag_->Moved)) traced = tracer_->At(px, py);
+    label_->Show(readout_, traced);
+    if (traced) readout_ += "\n" + QString::fromStdString(traced->Text());
     ShowLabel();
 }
 
 void FieldExplorer::ShowLabel() {
-    label_->adjustSize();
     const QRect area = view_.contentsRect();
     const QPoint at = area.topLeft() + *point_;
     const QSize size = label_->size();
@@ -140,6 +177,10 @@ void FieldExplorer::ShowLabel() {
     label_->move(x, y);
     label_->raise();
     label_->show();
+}
+
+QWidget* FieldExplorer::Label() const {
+    return label_;
 }
 
 QString FieldExplorer::Readout() const {

@@ -13,11 +13,10 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-
 namespace kurvo {
 
 class DragPicture;
+class PointLabel;
 
 class FieldExplorer : public QObject {
     Q_OBJECT
@@ -43,7 +42,7 @@ class FieldExplorer : public QObject {
     // What the label shows, a line each: "X: ...  Y: ...", then the traced slot's value when a
     // curve passes there; empty while no point is read.
     QString Readout() const;
-    QLabel* Label() const { return label_; }
+    QWidget* Label() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,7 +66,7 @@ class FieldExplorer : public QObject {
     Surface& field_;
     PlotState& state_;
     Commands commands_;
-    QLabel* label_;
+    PointLabel* label_;
     DragPicture* dragPicture_;
     std::optional<QPoint> point_; // in field pixels
     std::optional<Drag> drag_;

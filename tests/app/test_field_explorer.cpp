@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -172,7 +171,7 @@ TEST_F(FieldExplorerTest, ShowsTheCoordinatesUnderThePointerReadableOnTheField) 
         const char* shown;
     };
     const QRect field = w->FieldWidget()->contentsRect();
-    QLabel* label = w->Explorer()->Label();
+    QWidget* label = w->Explorer()->Label();
     for (const Case& c : {
              Case{{0, 0}, "X: -10.00   Y: 10.00"},
              Case{{324, 0}, "X: 10.00   Y: 10.00"},
@@ -209,35 +208,38 @@ TEST_F(FieldExplorerTest, TraceShowsWhatKurvoCliEvalPrintsForThatX) {
     const FieldMapping map(kDefault, 325, 325);
     struct Case {
         int slot;
+        Colour colour;
         const char* formula;
         int pixelX;
         double y; // where the pointer goes: on the curve, or beside where it begins
         bool fails;
     };
     for (const Case& c : {
-             Case{0, "Sin(X)*5", 60, 5 * std::sin(map.X(60)), false},
-             Case{4, "X^2/4", 220, map.X(220) * map.X(220) / 4, false},
-             Case{7, "SQR(X+8)-3", 220, std::sqrt(map.X(220) + 8) - 3, false},
+             Case{0, kBlue, "Sin(X)*5", 60, 5 * std::sin(map.X(60)), false},
+             Case{4, kRed, "X^2/4", 220, map.X(220) * map.X(220) / 4, false},
+             Case{7, kGreen, "SQR(X+8)-3", 220, std::sqrt(map.X(220) + 8) - 3, false},
              // Left of -8 the curve has not begun, but its first dot is within reach.
-             Case{7, "SQR(X+8)-3", 31, -3, true},
+             Case{7, kGreen, "SQR(X+8)-3", 31, -3, true},
          }) {
         QTest::mouseMove(View(*w), At(*w, {c.pixelX, static_cast<int>(map.PixelY(c.y) + 0.5)}));
         const QStringList shown = Readout(*w);
         ASSERT_EQ(shown.size(), 2) << c.formula << " is traced";
         const QString prefix = QString("f%1(").arg(c.slot);
         ASSERT_TRUE(shown[1].startsWith(prefix)) << shown[1].toStdString();
-        const QString x = shown[1].mid(prefix.size()).section(')', 0, 0);
+        const QString sampleX = shown[1].mid(prefix.size()).section(')', 0, 0);
         const QString value = shown[1].section(" = ", 1);
-        const test::CliRun eval = test::RunCli({"eval", c.formula, x.toStdString()});
-        EXPECT_EQ(eval.Out, value.toStdString() + "\n") << c.formula << " at " << x.toStdString();
+        const test::CliRun eval = test::RunCli({"eval", c.formula, sampleX.toStdString()});
+        EXPECT_EQ(eval.Out, value.toStdString() + "\n")
+            << c.formula << " at " << sampleX.toStdString();
         EXPECT_EQ(eval.ExitCode, c.fails ? 1 : 0);
         EXPECT_EQ(value == "fail", c.fails);
-        EXPECT_NE(w->Explorer()->Label()->text().indexOf(ToQColor(c.slot == 0   ? kBlue
-                                                                  : c.slot == 4 ? kRed
-                                                                                : kGreen)
-                                                             .name()),
-                  -1)
-            << "the slot's colour shows";
+        const QImage label = w->Explorer()->Label()->grab().toImage();
+        const QRgb colour = ToQColor(c.colour).rgb();
+        int swatch = 0;
+        for (int y = 0; y < label.height(); ++y)
+            for (int x = 0; x < label.width(); ++x)
+                swatch += label.pixel(x, y) == colour;
+        EXPECT_GT(swatch, 20) << "a square in the slot's colour";
     }
     QTest::mouseMove(View(*w), At(*w, {300, 20}));
     EXPECT_EQ(Readout(*w).size(), 1) << "no curve near";
