@@ -41,6 +41,7 @@ int TextWidth(const std::string& text) {
 // apart at `pixelsPerUnit`; labels then stay on grid lines.
 int64_t LabelStep(int32_t step, double pixelsPerUnit, int room) {
     const double perUnit = std::abs(pixelsPerUnit);
+    if (!(perUnit > 0)) return step; // no field to space labels on
     for (int64_t decade = step;; decade *= 10)
         for (const int64_t s : {decade, 2 * decade, 5 * decade})
             if (static_cast<double>(s) * perUnit >= room) return s;

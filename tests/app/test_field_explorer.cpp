@@ -6,10 +6,13 @@
 #include "app/frmMain.h"
 #include "plot/Formula.h"
 #include "settings/mdlXML.h"
+#include "widgets/MsgBox.h"
 #include "widgets/QtColour.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -127,6 +130,12 @@ TEST_F(FieldExplorerTest, WheelDragAndKeysMoveTheBoundsStepByStep) {
         {"Ctrl+Plus", key(Qt::Key_Plus, Qt::ControlModifier), {-18, 2, -4, 16}},
         {"Ctrl+Minus", key(Qt::Key_Minus, Qt::ControlModifier), {-20, 4, -6, 18}},
         {"Ctrl+=", key(Qt::Key_Equal, Qt::ControlModifier), {-18, 2, -4, 16}},
+        {"Ctrl+Minus on the keypad",
+         key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier),
+         {-20, 4, -6, 18}},
+        {"Ctrl+Plus on the keypad",
+         key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier),
+         {-18, 2, -4, 16}},
         {"Ctrl+0", key(Qt::Key_0, Qt::ControlModifier), kDefault},
     };
     for (const Step& step : steps) {
@@ -134,6 +143,30 @@ TEST_F(FieldExplorerTest, WheelDragAndKeysMoveTheBoundsStepByStep) {
         EXPECT_EQ(BoundsOf(w->State()), step.after) << step.what;
         EXPECT_EQ(w->StatusText(), "Kurvo :: Finished!") << step.what;
     }
+}
+
+TEST_F(FieldExplorerTest, ResetViewGoesBackToTheBoundsOfTheLastDialogOK) {
+    auto w = Start({}, {-4, 4, -4, 4});
+    SetMsgBoxAnswerer([](const QString&, int, const QString&) { return static_cast<int>(vbYes); });
+    const auto dialog = [&](const char* minX, Qt::Key key) {
+        test::WhenModal<QDialog>([minX, key](QDialog& d) {
+            d.findChild<QLineEdit*>("txtMinX")->setText(minX);
+            QTest::keyClick(&d, key);
+        });
+        w->findChild<QAction*>("mnuDrawProperties")->trigger();
+    };
+    QTest::keyClick(w.get(), Qt::Key_Right);
+    QTest::keyClick(w.get(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(BoundsOf(w->State()), (FieldBounds{-4, 4, -4, 4})) << "the bounds Config.XML held";
+    dialog("-2", Qt::Key_Return);
+    Wheel(*w, {30, 30}, 2);
+    dialog("-7", Qt::Key_Escape); // cancelled: the bounds to go back to stay the last OK's
+    w->activateWindow(); // the offscreen platform does not give it back when the dialog closes
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_0, Qt::ControlModifier);
+    SetMsgBoxAnswerer({});
+    EXPECT_EQ(BoundsOf(w->State()), (FieldBounds{-2, 4, -4, 4}));
+    EXPECT_EQ(w->StatusText(), "Kurvo :: Finished!");
 }
 
 TEST_F(FieldExplorerTest, PictureAfterAZoomOrADragIsADrawOfThoseBounds) {
