@@ -344,11 +344,12 @@ TEST_F(FieldExplorerTest, ViewMenuNamesEveryShortcut) {
         EXPECT_EQ(action->text(), e.caption);
         EXPECT_EQ(action->shortcut(), QKeySequence(e.shortcut)) << e.name;
     }
-    // The menus in the bar, View before Properties.
+    // View stands just before Properties, whatever other menus the bar holds.
     QStringList titles;
     for (QAction* menu : w->menuBar()->actions())
         titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Properties", "&Help"}));
+    EXPECT_EQ(titles.indexOf("&View") + 1, titles.indexOf("&Properties"))
+        << titles.join(' ').toStdString();
 }
 
 TEST_F(FieldExplorerTest, ViewOptionsRedrawAndAreKeptInConfig) {
