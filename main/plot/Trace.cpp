@@ -1,5 +1,6 @@
 #include "plot/Trace.h"
 
+#include "core/Text.h"
 #include "plot/DrawRun.h"
 
 #include <algorithm>
@@ -10,14 +11,10 @@ namespace kurvo {
 namespace {
 
 constexpr size_t kKeptEvery = 16 * kSampleBlock;
-constexpr double kStep = 0.005;
+constexpr double kStep = 0.005; // the run's step between samples
 // On a wide field thousands of samples fall on each pixel column; so that a look-up keeps up
 // with the pointer, the hit test takes an evenly spread part of them, still dozens a pixel.
 constexpr size_t kMostLooked = 16384;
-
-bool IsBlank(const std::string& text) {
-    return text.find_first_not_of(' ') == std::string::npos;
-}
 
 double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
     const double dx = bx - ax, dy = by - ay;
@@ -69,7 +66,7 @@ double RunSamples::Nearest(double x) const {
 CurveTracer::CurveTracer(const PlotState& drawn, int width, int height)
     : bounds_(BoundsOf(drawn)), map_(bounds_, width, height), samples_(drawn.MinX, drawn.MaxX) {
     for (int i = 0; i < kSlotCount; ++i)
-        if (drawn.FormulaChecked[i] != 0 && !IsBlank(drawn.FormulaText[i]))
+        if (drawn.FormulaChecked[i] != 0 && !Trim(drawn.FormulaText[i], " ").empty())
             slots_.push_back({i, drawn.FormulaColor[i], CompiledFormula(drawn.FormulaText[i])});
 }
 

@@ -22,7 +22,7 @@ struct TracePoint {
 };
 
 // The samples of a drawing run over one field, found by number without adding up to each one
-// again: every 4096th is kept once the first look-up has gone through them all.
+// again: every 4096th is kept, from one pass through them all when this is made.
 class RunSamples {
   public:
     RunSamples(double minX, double maxX);
