@@ -276,6 +276,12 @@ TEST_F(FieldExplorerTest, TraceShowsWhatKurvoCliEvalPrintsForThatX) {
     }
     QTest::mouseMove(View(*w), At(*w, {300, 20}));
     EXPECT_EQ(Readout(*w).size(), 1) << "no curve near";
+    // A formula edited since the run: the trace still follows the curve on show.
+    w->State().FormulaText[0] = "X";
+    QTest::mouseMove(View(*w),
+                     At(*w, {60, static_cast<int>(map.PixelY(5 * std::sin(map.X(60))) + 0.5)}));
+    ASSERT_EQ(Readout(*w).size(), 2);
+    EXPECT_TRUE(Readout(*w)[1].startsWith("f0(")) << Readout(*w)[1].toStdString();
 }
 
 TEST_F(FieldExplorerTest, ADrawAZoomOrAPanDuringARunEndsWithASingleRunsPicture) {
