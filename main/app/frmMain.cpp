@@ -3,7 +3,6 @@
 #include "core/VbError.h"
 #include "narration/frmAgent.h"
 #include "net/NetQtDriver.h"
-#include "net/modNetSocket.h"
 #include "output/frmSelectPrinter.h"
 #include "output/mdlPrint.h"
 #include "output/mdlSaveAs.h"
@@ -42,14 +41,6 @@ void Bell() {
 }
 
 } // namespace
-
-void UseNetworkInGui() {
-    [[maybe_unused]] static const NetQtDriver* const driver =
-        new NetQtDriver(QCoreApplication::instance());
-    modNetSocket::SetMessageBoxHook([](const std::string& text, const std::string& title) {
-        MsgBox(QString::fromStdString(text), vbOKOnly, QString::fromStdString(title));
-    });
-}
 
 frmMain::frmMain(std::optional<std::string> programFolder)
     : field_(Px(kFieldSize) - 2 * FieldView::kBorder, Px(kFieldSize) - 2 * FieldView::kBorder,

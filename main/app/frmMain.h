@@ -28,10 +28,6 @@ class QAction;
 
 namespace kurvo {
 
-// Lets the Qt event loop drive the socket layer (one driver for the application) and shows the
-// socket layer's message boxes through MsgBox. The main window calls it; so may tests.
-void UseNetworkInGui();
-
 class ElidingLabel;
 
 class frmMain : public QMainWindow {

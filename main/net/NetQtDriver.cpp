@@ -1,6 +1,7 @@
 #include "net/NetQtDriver.h"
 #include "net/NetLoop.h"
 #include "net/modNetSocket.h"
+#include "widgets/MsgBox.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,6 +12,14 @@ namespace kurvo {
 
 namespace {
 const QEvent::Type kDeliverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+}
+
+void UseNetworkInGui() {
+    [[maybe_unused]] static const NetQtDriver* const driver =
+        new NetQtDriver(QCoreApplication::instance());
+    modNetSocket::SetMessageBoxHook([](const std::string& text, const std::string& title) {
+        MsgBox(QString::fromStdString(text), vbOKOnly, QString::fromStdString(title));
+    });
 }
 
 NetQtDriver::NetQtDriver(QObject* parent)

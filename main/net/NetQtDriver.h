@@ -3,13 +3,17 @@
 // and a timer for its timeout (started at once when a change to what is watched is due)
 // collect readiness; queued notifications are delivered one per posted event, so a nested
 // event loop inside a handler (a modal dialog, processEvents) goes on delivering the next
-// notifications in order. The GUI creates one for the application.
+// notifications in order. The GUI creates one for the application, through UseNetworkInGui.
 #include <QObject>
 
 class QSocketNotifier;
 class QTimer;
 
 namespace kurvo {
+
+// Lets the Qt event loop drive the socket layer (one driver for the application) and shows the
+// socket layer's message boxes through MsgBox. The main window calls it; so may tests.
+void UseNetworkInGui();
 
 class NetQtDriver : public QObject {
     Q_OBJECT

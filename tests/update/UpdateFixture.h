@@ -4,8 +4,8 @@
 // (answered by a rule the test may change) and the hand-overs to the download.
 #include "DialogDriver.h"
 #include "UpdateServer.h"
-#include "app/frmMain.h"
 #include "core/PlotState.h"
+#include "net/NetQtDriver.h"
 #include "update/DownloadHandOver.h"
 #include "update/UpdateRequests.h"
 #include "widgets/MsgBox.h"

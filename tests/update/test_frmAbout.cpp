@@ -1,12 +1,10 @@
-// The About dialog, the main window's way to it, and the message boxes that the update client
+// The About dialog and the message boxes that the update client
 // and the socket layer show.
-#include "TempFolder.h"
 #include "UpdateFixture.h"
 #include "net/modNetSocket.h"
 #include "update/frmAbout.h"
 #include "update/mdlAutoUpdate.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -95,24 +93,6 @@ TEST_F(AboutDialog, UpdateInAPackageBuildPointsToThePackageManager) {
     EXPECT_TRUE(server.RequestLines().empty());
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(LoginDialog(), nullptr) << "no login";
-}
-
-TEST_F(AboutDialog, HelpAboutInTheMainWindowOpensIt) {
-    const TempFolder folder;
-    frmMain window(folder.Path().string());
-    window.Load();
-    QAction* about = window.findChild<QAction*>("mnuAbout");
-    ASSERT_NE(about, nullptr);
-    EXPECT_TRUE(about->isEnabled());
-    bool shown = false;
-    WhenModal<frmAbout>([&](frmAbout& dialog) {
-        shown = true;
-        EXPECT_EQ(dialog.windowIcon().cacheKey(), window.windowIcon().cacheKey());
-        EXPECT_EQ(Child<QLabel>(&dialog, "lblVersion")->text(), "Version 1.0.0");
-        Click(Child<QPushButton>(&dialog, "cmdOK"));
-    });
-    about->trigger();
-    EXPECT_TRUE(shown);
 }
 
 TEST_F(AboutDialog, TheSocketLayersMessageBoxGoesThroughMsgBox) {

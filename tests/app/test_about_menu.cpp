@@ -1,0 +1,37 @@
+// The main window's way to the About dialog.
+#include "DialogDriver.h"
+#include "QtTestSupport.h"
+#include "TempFolder.h"
+#include "app/frmMain.h"
+#include "update/frmAbout.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace kurvo {
+namespace {
+
+TEST(AboutMenu, HelpAboutInTheMainWindowOpensIt) {
+    const test::TempFolder folder;
+    frmMain window(folder.Path().string());
+    window.Load();
+    QAction* about = window.findChild<QAction*>("mnuAbout");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isEnabled());
+    bool shown = false;
+    test::WhenModal<frmAbout>([&](frmAbout& dialog) {
+        shown = true;
+        EXPECT_EQ(dialog.windowIcon().cacheKey(), window.windowIcon().cacheKey());
+        auto* version = dialog.findChild<QLabel*>("lblVersion");
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->text(), "Version 1.0.0");
+        test::Click(dialog.findChild<QPushButton*>("cmdOK"));
+    });
+    about->trigger();
+    EXPECT_TRUE(shown);
+}
+
+} // namespace
+} // namespace kurvo
