@@ -8,7 +8,7 @@
 namespace kurvo {
 namespace {
 
-constexpr std::array<std::pair<int32_t, std::string_view>, 22> kTexts{{
+constexpr std::array<std::pair<int32_t, std::string_view>, 21> kTexts{{
     {kErrInvalidCall, "Invalid procedure call or argument"},
     {kErrOverflow, "Overflow"},
     {kErrOutOfMemory, "Out of memory"},
@@ -17,7 +17,6 @@ constexpr std::array<std::pair<int32_t, std::string_view>, 22> kTexts{{
     {kErrOutOfStack, "Out of stack space"},
     {kErrInternal, "Internal error"},
     {kErrBadFileName, "Bad file name or number"},
-    {kErrFileNotFound, "File not found"},
     {kErrDeviceIO, "Device I/O error"},
     {kErrDiskFull, "Disk full"},
     {kErrPermissionDenied, "Permission denied"},

@@ -183,6 +183,42 @@ TEST(UserDecimalSeparator, FollowsTheNumberFormatOfTheEnvironment) {
 namespace kurvo {
 namespace {
 
+// The numbers are the runtime's, so the other tests name them by their constants and this
+// table alone pins them.
+TEST(ErrorCatalogue, KeepsTheRuntimesNumbersAndTexts) {
+    const struct {
+        int32_t constant;
+        int32_t number;
+        const char* text;
+    } cases[] = {
+        {kErrInvalidCall, 5, "Invalid procedure call or argument"},
+        {kErrOverflow, 6, "Overflow"},
+        {kErrOutOfMemory, 7, "Out of memory"},
+        {kErrDivisionByZero, 11, "Division by zero"},
+        {kErrTypeMismatch, 13, "Type mismatch"},
+        {kErrOutOfStack, 28, "Out of stack space"},
+        {kErrInternal, 51, "Internal error"},
+        {kErrBadFileName, 52, "Bad file name or number"},
+        {kErrDeviceIO, 57, "Device I/O error"},
+        {kErrDiskFull, 61, "Disk full"},
+        {kErrPermissionDenied, 70, "Permission denied"},
+        {kErrPathFileAccess, 75, "Path/File access error"},
+        {kErrPathNotFound, 76, "Path not found"},
+        {kErrObjectNotSet, 91, "Object variable or With block variable not set"},
+        {kErrWrongArguments, 450, "Wrong number of arguments or invalid property assignment"},
+        {kErrInvalidPicture, 481, "Invalid picture"},
+        {kErrUndefined, 500, "Variable is undefined"},
+        {kErrSyntax, 1002, "Syntax error"},
+        {kErrExpectedParen, 1006, "Expected ')'"},
+        {kErrExpectedEnd, 1025, "Expected end of statement"},
+        {kErrInvalidCharacter, 1032, "Invalid character"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.constant, c.number) << c.text;
+        EXPECT_EQ(ErrorDescription(c.number), c.text) << c.number;
+    }
+}
+
 TEST(ErrorCatalogue, RaisesTheRuntimeTextUnlessTheCallerSaysMore) {
     const std::pair<int32_t, const char*> cases[] = {
         {kErrOverflow, "Overflow"},

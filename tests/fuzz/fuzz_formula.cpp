@@ -1,7 +1,8 @@
-// The rewriting and the evaluator on any formula text: no crash, and every result is one that
-// txtCurY could show, or a failure with one of VBScript's numbers. A formula the hints call
-// faulty fails at the sample too.
+// The rewriting and the evaluator on any formula text: no crash, and every result is a value
+// its 15-digit text reads back as, or a failure with a number of the catalogue. A formula the hints
+// call faulty fails at the sample too.
 #include "FormulaInput.h"
+#include "core/VbError.h"
 #include "plot/Formula.h"
 
 #include <algorithm>
@@ -10,7 +11,11 @@
 
 namespace {
 
-constexpr std::array kKnownErrors{5, 6, 11, 13, 28, 450, 500, 1002, 1006, 1025, 1032};
+constexpr std::array kKnownErrors{
+    kurvo::kErrInvalidCall,  kurvo::kErrOverflow,        kurvo::kErrDivisionByZero,
+    kurvo::kErrTypeMismatch, kurvo::kErrOutOfStack,      kurvo::kErrWrongArguments,
+    kurvo::kErrUndefined,    kurvo::kErrSyntax,          kurvo::kErrExpectedParen,
+    kurvo::kErrExpectedEnd,  kurvo::kErrInvalidCharacter};
 
 void CheckResult(const kurvo::EvalResult& r, std::string_view what) {
     if (!r.Ok) {

@@ -81,7 +81,7 @@ TEST_F(Agent, SpeakingFailsToTheCallerWithoutACharacterOrAnAgent) {
         AgentSpeak(agent_.get(), "Finished Graphing All Functions!");
         ADD_FAILURE() << "speaking through a released agent raised nothing";
     } catch (const VbError& e) {
-        EXPECT_EQ(e.Number, 91);
+        EXPECT_EQ(e.Number, kErrObjectNotSet);
     }
     Load("Genie"); // silently nothing
     EXPECT_THROW(ReleaseAgent(agent_), VbError);

@@ -121,37 +121,47 @@ TEST_F(NetClient, ArgumentAndStateChecksRaiseWithTheirSources) {
         const char* Source;
     };
     const Case cases[] = {
-        {"port 0", [&] { fresh->Connect("127.0.0.1", 0); }, 40014, "CNetSocket.Connect"},
-        {"port 65536", [&] { fresh->Connect("127.0.0.1", 65536); }, 40014, "CNetSocket.Connect"},
-        {"port text abc", [&] { fresh->Connect("127.0.0.1", "abc"); }, 40018, "CNetSocket.Connect"},
-        {"port as bytes", [&] { fresh->Connect("127.0.0.1", Bytes{1}); }, 40018,
+        {"port 0", [&] { fresh->Connect("127.0.0.1", 0); }, kErrBadArgument, "CNetSocket.Connect"},
+        {"port 65536", [&] { fresh->Connect("127.0.0.1", 65536); }, kErrBadArgument,
          "CNetSocket.Connect"},
-        {"connect when connected", [&] { s->Connect(); }, 40020, "CNetSocket.Connect"},
-        {"RemotePort when connected", [&] { s->SetRemotePort(1); }, 40020, "CNetSocket.RemotePort"},
-        {"RemoteHost when connected", [&] { s->SetRemoteHost("x"); }, 40020,
+        {"port text abc", [&] { fresh->Connect("127.0.0.1", "abc"); }, kErrUnsupportedKind,
+         "CNetSocket.Connect"},
+        {"port as bytes", [&] { fresh->Connect("127.0.0.1", Bytes{1}); }, kErrUnsupportedKind,
+         "CNetSocket.Connect"},
+        {"connect when connected", [&] { s->Connect(); }, kErrInvalidOperation,
+         "CNetSocket.Connect"},
+        {"RemotePort when connected", [&] { s->SetRemotePort(1); }, kErrInvalidOperation,
+         "CNetSocket.RemotePort"},
+        {"RemoteHost when connected", [&] { s->SetRemoteHost("x"); }, kErrInvalidOperation,
          "CNetSocket.RemoteHost"},
-        {"LocalPort when connected", [&] { s->SetLocalPort(1); }, 40020, "CNetSocket.LocalPort"},
-        {"Protocol when connected", [&] { s->SetProtocol(ProtocolUdp); }, 40020,
+        {"LocalPort when connected", [&] { s->SetLocalPort(1); }, kErrInvalidOperation,
+         "CNetSocket.LocalPort"},
+        {"Protocol when connected", [&] { s->SetProtocol(ProtocolUdp); }, kErrInvalidOperation,
          "CNetSocket.Protocol"},
-        {"Bind when connected", [&] { s->Bind(); }, 40020, "CNetSocket.Bind"},
-        {"Listen when connected", [&] { s->Listen(); }, 40020, "CNetSocket.Listen"},
-        {"Accept when connected", [&] { s->Accept(12345); }, 40020, "CNetSocket.Accept"},
-        {"RemotePort -1", [&] { fresh->SetRemotePort(-1); }, 40014, "CNetSocket.RemotePort"},
-        {"LocalPort 65536", [&] { fresh->SetLocalPort(65536); }, 40014, "CNetSocket.LocalPort"},
-        {"SendData when closed", [&] { fresh->SendData("x"); }, 40006, "CNetSocket.SendData"},
+        {"Bind when connected", [&] { s->Bind(); }, kErrInvalidOperation, "CNetSocket.Bind"},
+        {"Listen when connected", [&] { s->Listen(); }, kErrInvalidOperation, "CNetSocket.Listen"},
+        {"Accept when connected", [&] { s->Accept(12345); }, kErrInvalidOperation,
+         "CNetSocket.Accept"},
+        {"RemotePort -1", [&] { fresh->SetRemotePort(-1); }, kErrBadArgument,
+         "CNetSocket.RemotePort"},
+        {"LocalPort 65536", [&] { fresh->SetLocalPort(65536); }, kErrBadArgument,
+         "CNetSocket.LocalPort"},
+        {"SendData when closed", [&] { fresh->SendData("x"); }, kErrWrongState,
+         "CNetSocket.SendData"},
         {"GetData when closed",
          [&] {
              std::string t;
              fresh->GetData(t);
          },
-         40006, "CNetSocket.GetData"},
+         kErrWrongState, "CNetSocket.GetData"},
         {"PeekData when closed",
          [&] {
              std::string t;
              fresh->PeekData(t);
          },
-         40006, "CNetSocket.PeekData"},
-        {"unsupported send kind", [&] { s->SendData(Variant{}); }, 40018, "CNetSocket.SendData"},
+         kErrWrongState, "CNetSocket.PeekData"},
+        {"unsupported send kind", [&] { s->SendData(Variant{}); }, kErrUnsupportedKind,
+         "CNetSocket.SendData"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -159,13 +169,14 @@ TEST_F(NetClient, ArgumentAndStateChecksRaiseWithTheirSources) {
         EXPECT_EQ(e.Number, c.Number);
         EXPECT_EQ(e.Source, c.Source);
         EXPECT_EQ(e.Description,
-                  c.Number == 40014
+                  c.Number == kErrBadArgument
                       ? std::string("The argument passed to a function was not in the "
                                     "correct format or in the specified range.")
-                  : c.Number == 40018 ? std::string("Unsupported variant type.")
-                  : c.Number == 40020 ? std::string("Invalid operation at current state")
-                                      : std::string("Wrong protocol or connection state for the "
-                                                    "requested transaction or request"));
+                  : c.Number == kErrUnsupportedKind ? std::string("Unsupported variant type.")
+                  : c.Number == kErrInvalidOperation
+                      ? std::string("Invalid operation at current state")
+                      : std::string("Wrong protocol or connection state for the "
+                                    "requested transaction or request"));
     }
     EXPECT_EQ(fresh->State(), StateClosed);
     fresh->SetRemotePort(0);
@@ -183,7 +194,7 @@ TEST_F(NetClient, ConnectWithANumericTextPortAndInStateNine) {
     Recorder failed;
     failed.Socket->Connect("127.0.0.1", refusing.Port());
     ASSERT_TRUE(Pump([&] { return failed.Socket->State() == StateError; }));
-    EXPECT_EQ(Raised([&] { failed.Socket->Connect(); }).Number, 40020);
+    EXPECT_EQ(Raised([&] { failed.Socket->Connect(); }).Number, kErrInvalidOperation);
 }
 
 TEST_F(NetClient, CloseSckRaisesNothingKeepsTheTargetAndAllowsConnectAgain) {
@@ -215,7 +226,7 @@ TEST_F(NetClient, LocalIPOfAnUnboundSocketIsTheHostNamesAddress) {
     addrinfo* result = nullptr;
     if (getaddrinfo(name, nullptr, &hints, &result) != 0) {
         const VbError e = Raised([&] { s->LocalIP(); });
-        EXPECT_EQ(e.Number, 11001);
+        EXPECT_EQ(e.Number, WSAHOST_NOT_FOUND);
         EXPECT_EQ(e.Source, "CNetSocket.GetLocalIP");
         return;
     }
@@ -330,11 +341,11 @@ TEST_F(NetClient, PlatformFailuresArriveAsWindowsSocketsNumbers) {
 
     auto taken = CNetSocket::Create();
     const VbError inUse = Raised([&] { taken->Bind(server.Port, "127.0.0.1"); });
-    EXPECT_EQ(inUse.Number, 10048);
+    EXPECT_EQ(inUse.Number, WSAEADDRINUSE);
     EXPECT_EQ(inUse.Description, "Address already in use.");
     EXPECT_EQ(inUse.Source, "CNetSocket.BindInternal");
 
     const VbError badAddress = Raised([&] { taken->Bind(0, kNoSuchHost); });
-    EXPECT_EQ(badAddress.Number, 40014);
+    EXPECT_EQ(badAddress.Number, kErrBadArgument);
     EXPECT_EQ(badAddress.Description, "Invalid argument");
 }

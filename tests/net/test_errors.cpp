@@ -43,3 +43,16 @@ TEST(NetErrors, ErrorTextNamesWindowsSocketsNumbersOnly) {
     for (const auto& [number, text] : cases)
         EXPECT_EQ(modNetSocket::ErrorText(number), text) << number;
 }
+
+// Callers compare these numbers, so the other tests name them by their constants and this table
+// alone pins them.
+TEST(NetErrors, KeepTheirNumbers) {
+    const std::pair<int32_t, int32_t> cases[] = {
+        {WSAEMSGSIZE, 10040},          {WSAEAFNOSUPPORT, 10047}, {WSAEADDRINUSE, 10048},
+        {WSAECONNRESET, 10054},        {WSAECONNREFUSED, 10061}, {WSAHOST_NOT_FOUND, 11001},
+        {kErrWrongState, 40006},       {kErrBadArgument, 40014}, {kErrUnsupportedKind, 40018},
+        {kErrInvalidOperation, 40020},
+    };
+    for (const auto& [constant, number] : cases)
+        EXPECT_EQ(constant, number);
+}

@@ -146,7 +146,7 @@ TEST_F(NetListen, AcceptAfterAFailedBindDoesNotLeaveTheFirstSocketBehind) {
     Listener l;
     Recorder accepted;
     const VbError inUse = Raised([&] { accepted.Socket->Bind(l.Port(), "127.0.0.1"); });
-    ASSERT_EQ(inUse.Number, 10048);
+    ASSERT_EQ(inUse.Number, WSAEADDRINUSE);
     const int32_t first = accepted.Socket->SocketHandle();
     ASSERT_NE(first, -1) << "the socket was made before the bind failed";
     l.R.OnRequest = [&](int32_t requestID) { accepted.Socket->Accept(requestID); };
@@ -169,7 +169,7 @@ TEST_F(NetListen, RefusedAcceptLeavesTheOwnersSocketAlone) {
     ASSERT_TRUE(Pump([&] { return owner.Socket->State() == StateConnected; }));
     auto intruder = CNetSocket::Create();
     const VbError e = Raised([&] { intruder->Accept(request); });
-    EXPECT_EQ(e.Number, 40006);
+    EXPECT_EQ(e.Number, kErrWrongState);
     EXPECT_EQ(e.Source, "CNetSocket.Accept");
     EXPECT_EQ(intruder->SocketHandle(), -1);
     intruder->CloseSck();
@@ -269,7 +269,7 @@ TEST_F(NetListen, DatagramsToAndFromALocalSocket) {
     EXPECT_EQ(sender, "127.0.0.1:" + std::to_string(peerPort) + "/");
 
     const VbError noHost = Raised([&] { u.Socket->SendData("x"); });
-    EXPECT_EQ(noHost.Number, 10047) << "after a receive the remote host is empty";
+    EXPECT_EQ(noHost.Number, WSAEAFNOSUPPORT) << "after a receive the remote host is empty";
     EXPECT_EQ(noHost.Source, "CNetSocket.SendBufferedDataUDP");
     u.Socket->SetRemoteHost("127.0.0.1");
     u.Socket->SetRemotePort(peerPort);
@@ -279,7 +279,7 @@ TEST_F(NetListen, DatagramsToAndFromALocalSocket) {
 
     u.Socket->SetRemoteHost(kNoSuchHost);
     const VbError badHost = Raised([&] { u.Socket->SendData("x"); });
-    EXPECT_EQ(badHost.Number, 40014);
+    EXPECT_EQ(badHost.Number, kErrBadArgument);
     EXPECT_EQ(badHost.Description, "Invalid argument");
     close(peer);
 }
@@ -333,7 +333,7 @@ TEST_F(NetListen, ADatagramReadWithLengthZeroIsLost) {
     EXPECT_EQ(ntohs(from.sin_port), u.Socket->LocalPort());
     RawSendTo(peer, ReachableIP(*u.Socket), u.Socket->LocalPort(), "lost");
     ASSERT_TRUE(Pump([&] { return raised != 0; }));
-    EXPECT_EQ(raised, 10040);
+    EXPECT_EQ(raised, WSAEMSGSIZE);
     EXPECT_EQ(u.Socket->BytesReceived(), 0);
     close(peer);
 }

@@ -21,7 +21,7 @@ constexpr int32_t kFake = 900000;
 const std::string kResetLine = "Error 10054 Connection reset by peer. CNetSocket.PostSocket";
 
 void PostReset(int32_t handle) {
-    PostNotification(kMsgSocketEvent, handle, MakeLParam(FD_CLOSE, 10054));
+    PostNotification(kMsgSocketEvent, handle, MakeLParam(FD_CLOSE, WSAECONNRESET));
     PumpEvents(0);
 }
 
@@ -64,9 +64,9 @@ TEST_F(NetRegistry, NotificationsForNobodyAreDropped) {
     UnregisterSocket(kFake); // a handle that is not there changes nothing
     EXPECT_FALSE(IsSocketRegistered(kFake));
     RegisterSocket(kFake + 1, r.Socket.get(), false);
-    PostNotification(kMsgSocketEvent, kFake, MakeLParam(FD_CLOSE, 10054));
-    PostNotification(kMsgLookupDone, 4242, MakeLParam(0, 11001));
-    PostNotification(7, kFake + 1, MakeLParam(FD_CLOSE, 10054));
+    PostNotification(kMsgSocketEvent, kFake, MakeLParam(FD_CLOSE, WSAECONNRESET));
+    PostNotification(kMsgLookupDone, 4242, MakeLParam(0, WSAHOST_NOT_FOUND));
+    PostNotification(7, kFake + 1, MakeLParam(FD_CLOSE, WSAECONNRESET));
     EXPECT_EQ(PumpEvents(0), 3);
     EXPECT_TRUE(r.Log.empty());
     UnregisterSocket(kFake + 1);
@@ -87,9 +87,9 @@ TEST_F(NetRegistry, AcceptRegistryIsEmptyBeforeAnyConnection) {
 }
 
 TEST_F(NetRegistry, WordHalvesOfAMessageParameter) {
-    const int32_t lParam = MakeLParam(FD_CONNECT, 10061);
+    const int32_t lParam = MakeLParam(FD_CONNECT, WSAECONNREFUSED);
     EXPECT_EQ(LoWord(lParam), FD_CONNECT);
-    EXPECT_EQ(HiWord(lParam), 10061);
+    EXPECT_EQ(HiWord(lParam), WSAECONNREFUSED);
     EXPECT_EQ(HiWord(-1), 65535);
     EXPECT_EQ(LoWord(-1), 65535);
 }

@@ -152,7 +152,7 @@ TEST_F(NetTransfer, GetDataAndPeekDataWithALength) {
         s.GetData(text, &negative);
         ADD_FAILURE() << "a negative length is refused";
     } catch (const VbError& e) {
-        EXPECT_EQ(e.Number, 40014);
+        EXPECT_EQ(e.Number, kErrBadArgument);
         EXPECT_EQ(e.Source, "CNetSocket.GetData");
     }
     s.GetData(text);
@@ -208,7 +208,7 @@ TEST_F(NetTransfer, FixedSizeKindsTakeExactlyTheirBytes) {
         c.R.Socket->GetData(empty, &unsupported);
         ADD_FAILURE() << "kind 9 is refused";
     } catch (const VbError& e) {
-        EXPECT_EQ(e.Number, 40018);
+        EXPECT_EQ(e.Number, kErrUnsupportedKind);
         EXPECT_EQ(e.Source, "CNetSocket.RecvData");
     }
 }
@@ -217,7 +217,7 @@ TEST_F(NetTransfer, AnOwnerThatDoesNotReceiveIsNotFloodedWithReadableNotificatio
     Connection c;
     // A reset reported on the socket puts the object in state 9, where it no longer receives.
     modNetSocket::PostNotification(modNetSocket::kMsgSocketEvent, c.R.Socket->SocketHandle(),
-                                   modNetSocket::MakeLParam(modNetSocket::FD_READ, 10054));
+                                   modNetSocket::MakeLParam(modNetSocket::FD_READ, WSAECONNRESET));
     modNetSocket::PumpEvents(0);
     ASSERT_EQ(c.R.Socket->State(), StateError);
     RawWrite(c.Peer, "unread");
@@ -244,7 +244,7 @@ TEST_F(NetTransfer, BytesNotTakenAddUpAndStayAfterTheClose) {
         c.R.Socket->GetData(text);
         ADD_FAILURE() << "GetData after the peer closed";
     } catch (const VbError& e) {
-        EXPECT_EQ(e.Number, 40006);
+        EXPECT_EQ(e.Number, kErrWrongState);
     }
 }
 
@@ -304,8 +304,9 @@ TEST_F(NetTransfer, NotificationsQueuedForAClosedSocketNeverReachTheNextOwnerOfI
     const int32_t oldHandle = c.R.Socket->SocketHandle();
     c.R.OnData = [&](int32_t) {
         // A reset reported for the old socket is still queued when it closes.
-        modNetSocket::PostNotification(modNetSocket::kMsgSocketEvent, oldHandle,
-                                       modNetSocket::MakeLParam(modNetSocket::FD_CLOSE, 10054));
+        modNetSocket::PostNotification(
+            modNetSocket::kMsgSocketEvent, oldHandle,
+            modNetSocket::MakeLParam(modNetSocket::FD_CLOSE, WSAECONNRESET));
         c.R.Socket->CloseSck();
         next.Socket->Connect("127.0.0.1", port);
     };

@@ -1,4 +1,5 @@
 // Rewriting of formula texts and the evaluator's VBScript rules, through both paths.
+#include "core/VbError.h"
 #include "plot/DrawRun.h"
 #include "plot/Formula.h"
 
@@ -112,8 +113,8 @@ TEST(EvaluateExpression, OnlyALiteralPastTheLargestDoubleOverflows) {
         {"1E-400", 0, 0},
         {"-1E-400*0+1", 1, 0},
         {"0.000001E-320", 0, 0},
-        {"1E309", 0, 6},
-        {"100000000E301", 0, 6},
+        {"1E309", 0, kErrOverflow},
+        {"100000000E301", 0, kErrOverflow},
     });
 }
 
@@ -130,7 +131,7 @@ TEST(EvaluateExpression, RoundAtManyDigitsRoundsAtThatDecimalPlace) {
         {"ROUND(1.5, 30)", 1.5, 0}, // nothing left past the point once scaled
         {"ROUND(1.23456789E-285, 300)", 1.23456789e-285, 0},
         {"ROUND(7, 2147483647)", 7, 0},
-        {"ROUND(1E-300, -1)", 0, 5},
+        {"ROUND(1E-300, -1)", 0, kErrInvalidCall},
     });
 }
 
@@ -153,12 +154,12 @@ TEST(EvaluateExpression, WholeNumberDivisionAndModRoundOperandsHalfToEven) {
         {"2^3\\3", 2, 0},
         {"2147483647.4\\1", 2147483647, 0},
         {"-2147483648.5\\1", -2147483648.0, 0},
-        {"2147483647.5\\1", 0, 6},
-        {"1\\2147483648", 0, 6},
-        {"-2147483648\\-1", 0, 6},
+        {"2147483647.5\\1", 0, kErrOverflow},
+        {"1\\2147483648", 0, kErrOverflow},
+        {"-2147483648\\-1", 0, kErrOverflow},
         {"-2147483648 Mod -1", 0, 0},
-        {"1\\0.4", 0, 11},
-        {"1 Mod 0", 0, 11},
+        {"1\\0.4", 0, kErrDivisionByZero},
+        {"1 Mod 0", 0, kErrDivisionByZero},
     });
 }
 
@@ -192,17 +193,47 @@ TEST(EvaluateExpression, KnowsTheNumericFunctionsInAnyCase) {
 
 TEST(EvaluateExpression, FailsWithVBScriptsErrorNumbers) {
     ExpectEvaluations({
-        {"1/0", 0, 11},          {"-1/0", 0, 11},      {"0/0", 0, 6},          {"1E308*10", 0, 6},
-        {"10^400", 0, 6},        {"0^-1", 0, 6},       {"1E400", 0, 6},        {"(-8)^(1/3)", 0, 5},
-        {"SQR(-1)", 0, 5},       {"LOG(0)", 0, 5},     {"LOG(-1)", 0, 5},      {"EXP(1000)", 0, 6},
-        {"CINT(32767.5)", 0, 6}, {"CLNG(3E9)", 0, 6},  {"ROUND(1, -1)", 0, 5}, {"FOO(1)", 0, 13},
-        {"FOO", 0, 500},         {"PI*2", 0, 500},     {"SIN(1, 2)", 0, 450},  {"SIN", 0, 450},
-        {"SIN()", 0, 450},       {"", 0, 1002},        {"1+", 0, 1002},        {"*2", 0, 1002},
-        {"(1", 0, 1006},         {"SIN(1", 0, 1006},   {"1)", 0, 1025},        {"(1))+2", 0, 1025},
-        {"1 2", 0, 1025},        {"2SIN(1)", 0, 1025}, {"1 AND 1", 0, 1025},   {"1 & 2", 0, 1032},
-        {"1 = 1", 0, 1032},      {"1 < 2", 0, 1032},   {"2#", 0, 1032},        {"1,2", 0, 1025},
-        {"FOO(1/0)", 0, 11},     {"1/0+FOO", 0, 11},   {"FOO+1/0", 0, 500},    {"1/0+SIN", 0, 11},
-        {"SIN(1/0,2)", 0, 11},
+        {"1/0", 0, kErrDivisionByZero},
+        {"-1/0", 0, kErrDivisionByZero},
+        {"0/0", 0, kErrOverflow},
+        {"1E308*10", 0, kErrOverflow},
+        {"10^400", 0, kErrOverflow},
+        {"0^-1", 0, kErrOverflow},
+        {"1E400", 0, kErrOverflow},
+        {"(-8)^(1/3)", 0, kErrInvalidCall},
+        {"SQR(-1)", 0, kErrInvalidCall},
+        {"LOG(0)", 0, kErrInvalidCall},
+        {"LOG(-1)", 0, kErrInvalidCall},
+        {"EXP(1000)", 0, kErrOverflow},
+        {"CINT(32767.5)", 0, kErrOverflow},
+        {"CLNG(3E9)", 0, kErrOverflow},
+        {"ROUND(1, -1)", 0, kErrInvalidCall},
+        {"FOO(1)", 0, kErrTypeMismatch},
+        {"FOO", 0, kErrUndefined},
+        {"PI*2", 0, kErrUndefined},
+        {"SIN(1, 2)", 0, kErrWrongArguments},
+        {"SIN", 0, kErrWrongArguments},
+        {"SIN()", 0, kErrWrongArguments},
+        {"", 0, kErrSyntax},
+        {"1+", 0, kErrSyntax},
+        {"*2", 0, kErrSyntax},
+        {"(1", 0, kErrExpectedParen},
+        {"SIN(1", 0, kErrExpectedParen},
+        {"1)", 0, kErrExpectedEnd},
+        {"(1))+2", 0, kErrExpectedEnd},
+        {"1 2", 0, kErrExpectedEnd},
+        {"2SIN(1)", 0, kErrExpectedEnd},
+        {"1 AND 1", 0, kErrExpectedEnd},
+        {"1 & 2", 0, kErrInvalidCharacter},
+        {"1 = 1", 0, kErrInvalidCharacter},
+        {"1 < 2", 0, kErrInvalidCharacter},
+        {"2#", 0, kErrInvalidCharacter},
+        {"1,2", 0, kErrExpectedEnd},
+        {"FOO(1/0)", 0, kErrDivisionByZero},
+        {"1/0+FOO", 0, kErrDivisionByZero},
+        {"FOO+1/0", 0, kErrUndefined},
+        {"1/0+SIN", 0, kErrDivisionByZero},
+        {"SIN(1/0,2)", 0, kErrDivisionByZero},
     });
 }
 
@@ -212,7 +243,7 @@ TEST(EvaluateExpression, ResultIsRoundedTo15SignificantDigits) {
     EXPECT_EQ(FormatNumber15(r.Value), "6117397857474.82");
     EXPECT_EQ(r.Value, 6117397857474.82);
     // Next to the largest double the text is past it, and reading it back overflows.
-    EXPECT_EQ(EvaluateExpression("1.7976931348623157E308").Error, 6);
+    EXPECT_EQ(EvaluateExpression("1.7976931348623157E308").Error, kErrOverflow);
 }
 
 TEST(EvaluateExpression, DeepNestingFailsInsteadOfOverflowingTheStack) {
@@ -223,9 +254,9 @@ TEST(EvaluateExpression, DeepNestingFailsInsteadOfOverflowingTheStack) {
         text += "1";
         const EvalResult r = EvaluateExpression(text);
         EXPECT_FALSE(r.Ok) << unit;
-        EXPECT_EQ(r.Error, 28) << unit;
+        EXPECT_EQ(r.Error, kErrOutOfStack) << unit;
         const EvalResult compiled = CompiledFormula(text).Evaluate(1);
-        EXPECT_EQ(compiled.Error, 28) << unit;
+        EXPECT_EQ(compiled.Error, kErrOutOfStack) << unit;
     }
     std::string nested = "X";
     for (int i = 0; i < 900; ++i)
@@ -299,7 +330,7 @@ TEST(FormulaOnTheField, SquareRootStartsAtTheFirstSampleAtOrAboveZero) {
         EXPECT_EQ(c.literal[i].Ok, !negative) << xs[i];
         EXPECT_EQ(c.compiled[i].Ok, !negative) << xs[i];
         if (negative) {
-            EXPECT_EQ(c.compiled[i].Error, 5);
+            EXPECT_EQ(c.compiled[i].Error, kErrInvalidCall);
         }
     }
 }

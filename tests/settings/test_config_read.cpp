@@ -346,28 +346,32 @@ TEST_F(ConfigRead, FailureStopsTheReadAndKeepsWhatWasAssigned) {
         int32_t error;
         int assigned;
     } cases[] = {
-        {"missing file", "", false, 91, 0},
-        {"empty file", "", true, 91, 0},
-        {"malformed file", own.substr(0, own.size() / 2), true, 91, 0},
-        {"not XML at all", "MinX=-10", true, 91, 0},
+        {"missing file", "", false, kErrObjectNotSet, 0},
+        {"empty file", "", true, kErrObjectNotSet, 0},
+        {"malformed file", own.substr(0, own.size() / 2), true, kErrObjectNotSet, 0},
+        {"not XML at all", "MinX=-10", true, kErrObjectNotSet, 0},
         {"five formulas", Edited([](auto& d) {
              for (int i = 12; i >= 5; --i)
                  Slot(d, i).parent().remove_child(Slot(d, i));
          }),
-         true, 91, 15},
-        {"slot 3 without text", slotChild(3, "FormulaText", nullptr), true, 91, 9},
-        {"slot 3 without colour", slotChild(3, "FormulaColor", nullptr), true, 91, 10},
-        {"slot 3 without mark", slotChild(3, "FormulaChecked", nullptr), true, 91, 11},
-        {"colour above 32 bits", slotChild(3, "FormulaColor", "2147483648"), true, 6, 10},
-        {"colour below 32 bits", slotChild(3, "FormulaColor", "-2147483649"), true, 6, 10},
-        {"mark not a number", slotChild(3, "FormulaChecked", "yes"), true, 13, 11},
-        {"empty mark", slotChild(3, "FormulaChecked", ""), true, 13, 11},
-        {"mark with a comma in a point locale", slotChild(3, "FormulaChecked", "1,0"), true, 13,
+         true, kErrObjectNotSet, 15},
+        {"slot 3 without text", slotChild(3, "FormulaText", nullptr), true, kErrObjectNotSet, 9},
+        {"slot 3 without colour", slotChild(3, "FormulaColor", nullptr), true, kErrObjectNotSet,
+         10},
+        {"slot 3 without mark", slotChild(3, "FormulaChecked", nullptr), true, kErrObjectNotSet,
          11},
-        {"no FieldConfig", bound("FieldConfig", nullptr), true, 91, 39},
-        {"MinY not a number", bound("MinY", "-5abc"), true, 13, 40},
-        {"MaxX above 32 bits", bound("MaxX", "2147483647.5"), true, 6, 41},
-        {"no MaxY", bound("MaxY", nullptr), true, 91, 42},
+        {"colour above 32 bits", slotChild(3, "FormulaColor", "2147483648"), true, kErrOverflow,
+         10},
+        {"colour below 32 bits", slotChild(3, "FormulaColor", "-2147483649"), true, kErrOverflow,
+         10},
+        {"mark not a number", slotChild(3, "FormulaChecked", "yes"), true, kErrTypeMismatch, 11},
+        {"empty mark", slotChild(3, "FormulaChecked", ""), true, kErrTypeMismatch, 11},
+        {"mark with a comma in a point locale", slotChild(3, "FormulaChecked", "1,0"), true,
+         kErrTypeMismatch, 11},
+        {"no FieldConfig", bound("FieldConfig", nullptr), true, kErrObjectNotSet, 39},
+        {"MinY not a number", bound("MinY", "-5abc"), true, kErrTypeMismatch, 40},
+        {"MaxX above 32 bits", bound("MaxX", "2147483647.5"), true, kErrOverflow, 41},
+        {"no MaxY", bound("MaxY", nullptr), true, kErrObjectNotSet, 42},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,7 +65,7 @@ class ConfigSave : public ::testing::Test {
             SaveConfig(state);
             ADD_FAILURE() << "the save did not fail";
         } catch (const VbError& e) {
-            EXPECT_EQ(e.Number, 75);
+            EXPECT_EQ(e.Number, kErrPathFileAccess);
             EXPECT_EQ(e.Source, "mdlXML.SaveConfig");
             EXPECT_NE(e.Description.find(state.ConfigPath), std::string::npos);
         }
