@@ -79,8 +79,8 @@ EvalResult EvaluateExpression(std::string_view expression) {
     std::vector<double> stack(program.MaxStack);
     const expr::Outcome outcome = expr::Run(program, 0, stack.data());
     if (outcome.Error) return Failure(outcome.Error);
-    // Y goes through its text form, as txtCurY holds it; the text of a value next to the
-    // largest double is past it and overflows when read back.
+    // Y goes through its 15-digit text form; the text of a value next to the largest double is
+    // past it and overflows when read back.
     const std::string text = FormatNumber15(outcome.Value);
     double y = 0;
     if (std::from_chars(text.data(), text.data() + text.size(), y).ec != std::errc())

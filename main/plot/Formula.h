@@ -31,11 +31,11 @@ std::string TranslateFormula(std::string_view formulaText, double x);
 // Sixteen bytes, so that it comes back from a call in two registers.
 struct EvalResult {
     bool Ok = false;
-    int32_t Error = 0; // the VBScript error number of a failure (5, 6, 11, 13, 28, 450, 10xx)
+    int32_t Error = 0; // a failure's number, from the catalogue of core/VbError.h
     double Value = 0;  // Y, already rounded to 15 significant digits
 };
-// Y passes from evaluation to drawing as this number, rounded exactly as its text in txtCurY
-// would read back, so no hidden text box carries it.
+// Y passes from evaluation to drawing as this number, rounded exactly as its 15-digit text
+// (FormatNumber15) would read back, so no text stands between the two.
 
 namespace expr {
 // How the fast path runs a program, chosen once for its shape: one sample, or n samples into

@@ -43,7 +43,7 @@ double RoundedElsewhere(double value) {
 }
 
 EvalResult RoundedYElsewhere(double value) {
-    // txtCurY's text of a negative zero is "0".
+    // The text of a negative zero is "0".
     if (value == 0) return EvalResult{true, 0, 0.0};
     const double y = ReadBack(FormatNumber15(value), value);
     if (!std::isfinite(y)) return EvalResult{false, kErrOverflow, 0};

@@ -57,9 +57,9 @@ EvalResult RoundedYElsewhere(double value);
     return RoundedElsewhere(value);
 }
 
-// The Y of a finite value as reading txtCurY's text back gives it: Round15, but a negative zero
-// is 0, and a value whose text is past the largest double fails with an overflow. Both are left
-// to the branch that values outside the scaled range take, so the common value pays for
+// The Y of a finite value as reading its FormatNumber15 text back gives it: Round15, but a negative
+// zero is 0, and a value whose text is past the largest double fails with an overflow. Both are
+// left to the branch that values outside the scaled range take, so the common value pays for
 // neither.
 [[gnu::always_inline]] inline EvalResult RoundedYInline(double value) {
     if (double rounded; RoundScaled(value, rounded)) return EvalResult{true, 0, rounded};

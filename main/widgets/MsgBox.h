@@ -1,6 +1,7 @@
 #pragma once
-// Every message box of the program goes through MsgBox, with the Windows style numbers, so that
-// the texts and buttons stay as designed and tests can answer in place of a person.
+// Every message box of the program goes through MsgBox, with Visual Basic's style numbers, so
+// that each call names its buttons and icon as one number and tests can answer in place of a
+// person.
 #include <QString>
 #include <functional>
 

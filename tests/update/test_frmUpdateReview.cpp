@@ -60,7 +60,7 @@ TEST_F(ReviewDialog, IsLaidOutFromTheDesignAndFollowsItsSize) {
         QPoint update;
         QPoint cancel;
     } cases[] = {
-        {{369, 205}, {8, 8, 353, 161}, {184, 177}, {280, 177}}, // as designed
+        {{369, 205}, {8, 8, 353, 161}, {184, 177}, {280, 177}}, // the form's own size
         {{569, 405}, {8, 8, 553, 361}, {384, 377}, {480, 377}},
     };
     for (const auto& c : cases) {
