@@ -118,12 +118,12 @@ def violations(source_dir, commands_file):
     qt_widgets = widgets_headers()
     found, checked = set(), set()
     for target, sources in sorted(target_sources(source_dir, commands_file).items()):
+        files = reached(source_dir, sources)
+        checked |= files
         if target not in TARGETS:
             found.add(f"target '{target}' has no place in the layout table")
             continue
         allowed, widgets_ok = TARGETS[target]
-        files = reached(source_dir, sources)
-        checked |= files
         for path in files:
             if not path.is_relative_to(source_dir):
                 continue
