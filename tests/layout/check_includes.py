@@ -40,6 +40,7 @@ TARGETS = {
     "kurvo_settings": ({"settings"} | BELOW_FORMS, False),
     "kurvo_update": ({"update"} | BELOW_FORMS, False),
     "kurvo_update_signature": ({"update"} | BELOW_FORMS, False),
+    "kurvo_pictures": ({"output"} | BELOW_FORMS, False),
     "kurvo_narration_core": ({"narration"} | BELOW_FORMS, False),
     # The forms: each may use the Qt pieces and what lies below, never another form folder.
     "kurvo_settings_forms": ({"settings"} | WIDGETS, True),
@@ -53,7 +54,7 @@ TARGETS = {
     # The programs beside Kurvo build without Qt.
     "kurvo_updater_core": ({"platform", "core"}, False),
     "KurvoUpdater": ({"platform", "core"}, False),
-    "kurvo-cli": ({"settings", "update"} | BELOW_FORMS, False),
+    "kurvo-cli": ({"settings", "output", "update"} | BELOW_FORMS, False),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
