@@ -112,6 +112,10 @@ VersionOutcome CompareVersions(std::string_view version, int major, int minor, i
     return VersionOutcome::UpToDate;
 }
 
+bool IsNumericVersion(std::string_view version) {
+    return VersionFields(version).has_value();
+}
+
 ReviewAnswer ReadReviewAnswer(std::string_view answer) {
     ReviewAnswer review;
     const std::vector<std::string> sections = SplitText(RemoveBanner(answer), "<!>");

@@ -38,6 +38,8 @@ enum class VersionOutcome { UpToDate, Newer, NotNewer };
 // and 1.10.0 is newer than 1.9.0, 10.0.0 than 9.0, 1.0.10 than 1.0.9. Comparing the texts, as
 // the update protocol once did, put 1.9.0 above 1.10.0, which let an old version pass as newer.
 VersionOutcome CompareVersions(std::string_view version, int major, int minor, int revision);
+// Whether every field of the version is a number, so that it can ever be newer.
+bool IsNumericVersion(std::string_view version);
 std::string VersionText(int major, int minor, int revision);
 
 struct ReviewMessage {

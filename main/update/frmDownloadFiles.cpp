@@ -137,7 +137,7 @@ void frmDownloadFiles::Completed() {
 }
 
 void frmDownloadFiles::EntryArrived() {
-    if (UpdatePublicKey().empty()) {
+    if (!update::UpdatesSigned()) {
         NextEntry();
         return;
     }
@@ -146,11 +146,9 @@ void frmDownloadFiles::EntryArrived() {
 
 void frmDownloadFiles::SignatureArrived(bool transferred) {
     if (!running_) return;
-    // A key that does not decode verifies nothing: such a build accepts no update at all.
-    const auto key = update::DecodePublicKey(UpdatePublicKey());
-    if (transferred && key &&
-        update::VerifyUpdateFile(*key, strNewVer, fileList_[fileIndex_], CurrentFile(),
-                                 signature_.Text())) {
+    if (transferred &&
+        update::VerifyUpdateFile(update::UpdatePublicKeys(), strNewVer, fileList_[fileIndex_],
+                                 CurrentFile(), signature_.Text())) {
         NextEntry();
         return;
     }

@@ -3,6 +3,7 @@
 // update.
 #include "DownloadFilesFixture.h"
 #include "RunCli.h"
+#include "update/UpdateKeys.h"
 
 namespace kurvo::test {
 namespace {
@@ -12,9 +13,9 @@ class SignedDownload : public DownloadFiles {
     SignedDownload() {
         publicKey = CliKeygen(folder.Path() / "publisher.key");
         CliKeygen(folder.Path() / "stranger.key");
-        OverrideUpdatePublicKey(publicKey);
+        update::OverrideUpdatePublicKeys(publicKey);
     }
-    ~SignedDownload() override { OverrideUpdatePublicKey(std::nullopt); }
+    ~SignedDownload() override { update::OverrideUpdatePublicKeys(std::nullopt); }
 
     std::string Sign(const std::string& version, const std::string& name, const std::string& bytes,
                      const char* key = "publisher.key") const {
@@ -94,7 +95,7 @@ TEST_F(SignedDownload, AFileWithoutItsPublishersSignatureIsDeletedAndNoUpdateIsR
 }
 
 TEST_F(SignedDownload, ABuildWithoutAKeyFetchesNoSignatures) {
-    OverrideUpdatePublicKey("");
+    update::OverrideUpdatePublicKeys("");
     Offer("data.txt", "unsigned");
 
     EXPECT_EQ(Run("data.txt"), QDialog::Accepted);

@@ -11,6 +11,7 @@
 // with status 2; an update that is not ready after the download closes the main window too and
 // ends with status 3.
 #include "app/frmMain.h"
+#include "update/UpdateKeys.h"
 #include "update/UpdateRequests.h"
 #include "update/frmAbout.h"
 #include "update/frmDownloadFiles.h"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     if (argc != 4 && argc != 5)
         Fail("usage: kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE [PUBLIC_KEY]");
     kurvo::OverrideUpdateBaseURL(argv[2]);
-    if (argc == 5) kurvo::OverrideUpdatePublicKey(argv[4]);
+    if (argc == 5) kurvo::update::OverrideUpdatePublicKeys(argv[4]);
     std::ofstream messages(argv[3]);
     kurvo::SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
         messages << QString("%1|%2|%3").arg(title).arg(style).arg(text).toStdString() << '\n';
