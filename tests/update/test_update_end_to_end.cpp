@@ -74,7 +74,7 @@ class UpdateEndToEnd : public ::testing::Test {
     // The driver's exit status.
     int Update(const std::optional<std::string>& publicKey = std::nullopt) {
         std::vector<std::string> argv{(bin / "kurvo-update-driver").string(), folder.string() + "/",
-                                      server.BaseURL(), (base.Path() / "messages.txt").string()};
+                                      (base.Path() / "messages.txt").string(), server.BaseURL()};
         if (publicKey) argv.push_back(*publicKey);
         const pid_t driver = Start(argv);
         return driver > 0 ? WaitForExit(driver, 60s) : -1;

@@ -1,15 +1,17 @@
 // Plays the user of the end-to-end update test: Kurvo's main window on the program folder
-// given, About > Update > login > review > Update against the update server given, then the
-// main window closed, which hands off to the updater and ends this process (status 0).
+// given, About > Update > login > review > Update against the update server, then the main
+// window closed, which hands off to the updater and ends this process (status 0).
 // Message boxes are answered through the program's answerer hook.
 //
-//   kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE [PUBLIC_KEY]
+//   kurvo-update-driver FOLDER/ MESSAGES_FILE [BASE_URL [PUBLIC_KEY]]
 //
 // Every message box is answered OK and written to MESSAGES_FILE as "title|style|text"; after an
-// "Update Error!" the download dialog is closed, as a person would. PUBLIC_KEY stands for the
-// publisher's key built into the program. A step that does not come in time ends the program
-// with status 2; an update that is not ready after the download closes the main window too and
-// ends with status 3.
+// "Update Error!" the download dialog is closed, as a person would; after "Server Error!" (the
+// server's version is not newer) the driver ends at once with status 4. The About dialog's
+// version label goes to stderr. BASE_URL and PUBLIC_KEY (a key list) stand for the update server
+// and the publisher's keys built into the program; without them the built-in ones serve. A step
+// that does not come in time ends the program with status 2; an update that is not ready after
+// the download closes the main window too and ends with status 3.
 #include "app/frmMain.h"
 #include "update/UpdateKeys.h"
 #include "update/UpdateRequests.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,14 +71,15 @@ void Click(QWidget& dialog, const char* button) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 4 && argc != 5)
-        Fail("usage: kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE [PUBLIC_KEY]");
-    kurvo::OverrideUpdateBaseURL(argv[2]);
+    if (argc < 3 || argc > 5)
+        Fail("usage: kurvo-update-driver FOLDER/ MESSAGES_FILE [BASE_URL [PUBLIC_KEY]]");
+    if (argc >= 4) kurvo::OverrideUpdateBaseURL(argv[3]);
     if (argc == 5) kurvo::update::OverrideUpdatePublicKeys(argv[4]);
-    std::ofstream messages(argv[3]);
+    std::ofstream messages(argv[2]);
     kurvo::SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
         messages << QString("%1|%2|%3").arg(title).arg(style).arg(text).toStdString() << '\n';
         messages.flush();
+        if (title == "Server Error!") std::_Exit(4);
         if (title == "Update Error!")
             WhenModal<kurvo::frmDownloadFiles>([](kurvo::frmDownloadFiles& d) { d.close(); });
         return int{kurvo::vbOK};
@@ -85,6 +89,8 @@ int main(int argc, char** argv) {
     kurvo::frmMain window(argv[1]);
     window.Load();
     WhenModal<kurvo::frmAbout>([](kurvo::frmAbout& about) {
+        std::fprintf(stderr, "kurvo-update-driver: About shows %s\n",
+                     about.findChild<QLabel*>("lblVersion")->text().toUtf8().constData());
         WhenModal<kurvo::frmUpdate>([](kurvo::frmUpdate& login) {
             WhenModal<kurvo::frmUpdateReview>([](kurvo::frmUpdateReview& review) {
                 WaitFor([&] { return !review.FileListText().empty(); },
