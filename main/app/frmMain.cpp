@@ -160,9 +160,9 @@ void frmMain::ArrangeStatusLine() {
 
 void frmMain::Load() {
     state_.VersionMajor = 1, state_.VersionMinor = 0, state_.VersionRevision = 0;
+    if (FinishUpdateAtStart(state_.AppFolder, state_.UpdateReady)) std::_Exit(0);
     show();
     std::error_code ignored;
-    std::filesystem::remove(state_.AppFolder + kUpdaterFileName, ignored);
     state_.SetDefaultBounds();
     try {
         CreateAgent(narratorAgent_, this);
