@@ -1,15 +1,19 @@
 // Plays the user of the end-to-end update test: Kurvo's main window on the program folder
-// given, About > Update > login > review > Update against the update server given, then the
-// main window closed, which hands off to the updater and ends this process (status 0).
-// Message boxes are answered through the program's answerer hook.
+// given, with Kurvo.exe's answer to SIGTERM, SIGHUP and SIGINT, About > Update > login > review
+// > Update against the update server given, then the main window closed, which hands off to the
+// updater and ends this process (status 0). Message boxes are answered through the program's
+// answerer hook.
 //
-//   kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE [PUBLIC_KEY]
+//   kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE [--key PUBLIC_KEY] [--memory FILE]
 //
 // Every message box is answered OK and written to MESSAGES_FILE as "title|style|text"; after an
-// "Update Error!" the download dialog is closed, as a person would. PUBLIC_KEY stands for the
-// publisher's key built into the program. A step that does not come in time ends the program
-// with status 2; an update that is not ready after the download closes the main window too and
-// ends with status 3.
+// "Error!" or "Update Error!" the download dialog is closed, as a person would. PUBLIC_KEY stands
+// for the publisher's key built into the program. --memory writes the process's peak resident
+// size (VmHWM, in kB) once the window is idle and again at the end, as "idle N" and "peak N".
+// A step that does not come in time ends the program with status 2; an update that is not ready
+// after the download (a signal ended it, for one) closes the main window too and ends with
+// status 3.
+#include "app/ExitSignals.h"
 #include "app/frmMain.h"
 #include "update/UpdateRequests.h"
 #include "update/frmAbout.h"
@@ -63,26 +67,47 @@ void Click(QWidget& dialog, const char* button) {
     dialog.findChild<QPushButton*>(button)->click();
 }
 
+std::string PeakMemory() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::to_string(std::stol(line.substr(6)));
+    return "unknown";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 4 && argc != 5)
-        Fail("usage: kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE [PUBLIC_KEY]");
+    const char* usage = "usage: kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE "
+                        "[--key PUBLIC_KEY] [--memory FILE]";
+    if (argc < 4) Fail(usage);
+    std::ofstream memory;
+    for (int i = 4; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) Fail(usage);
+        if (option == "--key")
+            kurvo::OverrideUpdatePublicKey(argv[i + 1]);
+        else if (option == "--memory")
+            memory.open(argv[i + 1]);
+        else
+            Fail(usage);
+    }
     kurvo::OverrideUpdateBaseURL(argv[2]);
-    if (argc == 5) kurvo::OverrideUpdatePublicKey(argv[4]);
     std::ofstream messages(argv[3]);
     kurvo::SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
         messages << QString("%1|%2|%3").arg(title).arg(style).arg(text).toStdString() << '\n';
         messages.flush();
-        if (title == "Update Error!")
+        if (title == "Update Error!" || title == "Error!")
             WhenModal<kurvo::frmDownloadFiles>([](kurvo::frmDownloadFiles& d) { d.close(); });
         return int{kurvo::vbOK};
     });
 
     QTimer::singleShot(50000, [] { Fail("the update did not finish in time"); });
     kurvo::frmMain window(argv[1]);
+    const auto exitSignals = kurvo::EndOnExitSignals(window);
     window.Load();
+    QApplication::processEvents();
+    memory << "idle " << PeakMemory() << std::endl;
     WhenModal<kurvo::frmAbout>([](kurvo::frmAbout& about) {
         WhenModal<kurvo::frmUpdate>([](kurvo::frmUpdate& login) {
             WhenModal<kurvo::frmUpdateReview>([](kurvo::frmUpdateReview& review) {
@@ -98,6 +123,7 @@ int main(int argc, char** argv) {
         Click(about, "cmdOK");
     });
     window.findChild<QAction*>("mnuAbout")->trigger();
+    memory << "peak " << PeakMemory() << std::endl;
     const bool ready = window.State().UpdateReady;
     window.close(); // with an update ready, the hand-off ends the program here
     if (ready) Fail("the program did not end at the hand-off");
