@@ -162,9 +162,9 @@ void frmMain::ArrangeStatusLine() {
 void frmMain::Load() {
     state_.VersionMajor = kVersionMajor, state_.VersionMinor = kVersionMinor,
     state_.VersionRevision = kVersionRevision;
+    if (FinishUpdateAtStart(state_.AppFolder, state_.UpdateReady)) std::_Exit(0);
     show();
     std::error_code ignored;
-    std::filesystem::remove(state_.AppFolder + kUpdaterFileName, ignored);
     state_.SetDefaultBounds();
     try {
         CreateAgent(narratorAgent_, this);

@@ -1,5 +1,7 @@
-// Performing Update against the test update server: files arriving as "_u" copies with their
-// progress, the list's refusals, short and failed transfers, and the close box.
+// Performing Update against the test update server, as the view of its run: files staged as
+// "_u" copies with their progress, the list's refusals before the dialog shows, the caption of
+// a short transfer, messages that keep the dialog open, and the close box. The run's own rules
+// are tested without a window in test_file_download.cpp.
 #include "DownloadFilesFixture.h"
 #include "widgets/DesignFont.h"
 
@@ -37,7 +39,7 @@ TEST_F(DownloadFiles, TwoFilesArriveAsCopiesBesideTheOldOnesWithTheirProgress) {
     EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
     EXPECT_EQ(server->RequestLines(), Requests({"small.txt", "big.dat"}));
     EXPECT_EQ(FileNames(folder.Path()),
-              (std::set<std::string>{"small.txt", "small.txt_u", "big.dat_u"}));
+              (std::set<std::string>{".kurvo-update", "small.txt", "small.txt_u", "big.dat_u"}));
     EXPECT_EQ(ReadFile(folder.Path() / "small.txt"), "old small");
     EXPECT_EQ(ReadFile(folder.Path() / "small.txt_u"), "new small");
     EXPECT_TRUE(ReadFile(folder.Path() / "big.dat_u") == big);
@@ -136,11 +138,11 @@ TEST_F(DownloadFiles, AFileThatNeverArrivesWholeIsGivenUpAfterThreeAttempts) {
                                              ContactLine()});
     EXPECT_TRUE(openAfterMessage);
     EXPECT_EQ(caption, "<>");
-    EXPECT_EQ(FileNames(folder.Path()), std::set<std::string>{"first.txt_u"});
+    EXPECT_TRUE(FileNames(folder.Path()).empty());
     EXPECT_FALSE(state.UpdateReady);
 }
 
-TEST_F(DownloadFiles, AServerErrorDuringTheSecondFileStopsTheRunWithoutItsPartialFile) {
+TEST_F(DownloadFiles, AServerErrorDuringTheSecondFileStopsTheRunWithNothingLeft) {
     Offer("first.txt", "first");
     Offer("second.txt", Bytes(5000));
     server->Hold("1.0.1/second.txt.bin");
@@ -156,17 +158,16 @@ TEST_F(DownloadFiles, AServerErrorDuringTheSecondFileStopsTheRunWithoutItsPartia
         dialog.close();
     });
 
-    // The cut connection brought an empty answer (no Content-Length, which the bar refuses),
-    // fetched again from a server that is gone.
-    EXPECT_EQ(messages, (std::vector<QString>{
-                            "SkinProgressBar :: Error!|16|Maximum value cannot be smaller than 0!",
-                            "Error!|16|An error occured!\r\n10061 - Connection refused."}));
+    // The cut connection brought an empty answer without a Content-Length, which the bar is
+    // not handed; it was fetched again from a server that is gone.
+    EXPECT_EQ(messages,
+              std::vector<QString>{"Error!|16|An error occured!\r\n10061 - Connection refused."});
     EXPECT_TRUE(openAfterMessage);
-    EXPECT_EQ(FileNames(folder.Path()), std::set<std::string>{"first.txt_u"});
+    EXPECT_TRUE(FileNames(folder.Path()).empty());
     EXPECT_FALSE(state.UpdateReady);
 }
 
-TEST_F(DownloadFiles, TheCloseBoxDuringATransferCancelsItAndDeletesThePartialFile) {
+TEST_F(DownloadFiles, TheCloseBoxDuringATransferCancelsItAndLeavesNothing) {
     struct Moment {
         const char* What;
         bool Hold;
@@ -180,8 +181,8 @@ TEST_F(DownloadFiles, TheCloseBoxDuringATransferCancelsItAndDeletesThePartialFil
         shown.clear();
 
         const int result = Run("big.dat", [&](frmDownloadFiles& dialog) {
-            const bool started = moment.Hold ? fs::exists(folder.Path() / "big.dat_u")
-                                             : !shown.back().FileName.isEmpty();
+            const bool started =
+                moment.Hold ? server->RequestLines().size() == 1 : !shown.back().FileName.isEmpty();
             if (started) dialog.close();
         });
         server->Release("1.0.1/big.dat.bin");

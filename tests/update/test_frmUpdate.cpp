@@ -180,7 +180,7 @@ TEST_F(LoginForm, ANewerVersionClosesTheLoginAndOpensItsReview) {
             reviewed = true;
             EXPECT_FALSE(dialog->isVisible());
             EXPECT_TRUE(dialog->Closed());
-            EXPECT_EQ(review.strNewVer, "1.0.1");
+            EXPECT_EQ(review.strNewVer(), "1.0.1");
             EXPECT_TRUE(WaitUntil([&] { return review.FileListText() == "Kurvo.exe"; }));
             Click(Child<QPushButton>(&review, "cmdCancel"));
         });

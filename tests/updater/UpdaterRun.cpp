@@ -16,7 +16,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-pid_t Spawn(const std::vector<std::string>& argv, int errors, bool ownGroup) {
+pid_t Spawn(const std::vector<std::string>& argv, int errors, bool ownGroup,
+            const std::vector<std::string>& environment = {}) {
+    std::vector<char*> env;
+    for (char** variable = environ; *variable; ++variable)
+        env.push_back(*variable);
+    for (const auto& variable : environment)
+        env.push_back(const_cast<char*>(variable.c_str()));
+    env.push_back(nullptr);
     std::vector<char*> args;
     for (const auto& argument : argv)
         args.push_back(const_cast<char*>(argument.c_str()));
@@ -31,7 +38,7 @@ pid_t Spawn(const std::vector<std::string>& argv, int errors, bool ownGroup) {
         posix_spawnattr_setpgroup(&attributes, 0);
     }
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    const int failed = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), env.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed) throw std::runtime_error("cannot start " + argv[0]);
@@ -40,7 +47,8 @@ pid_t Spawn(const std::vector<std::string>& argv, int errors, bool ownGroup) {
 
 } // namespace
 
-UpdaterRun RunUpdater(const std::vector<std::string>& arguments, const std::string& program) {
+UpdaterRun RunUpdater(const std::vector<std::string>& arguments, const std::string& program,
+                      const std::vector<std::string>& environment) {
     TempFolder scratch;
     const auto errorsPath = scratch.Path() / "stderr";
     const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -48,13 +56,14 @@ UpdaterRun RunUpdater(const std::vector<std::string>& arguments, const std::stri
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const auto start = Clock::now();
-    const pid_t updater = Spawn(argv, errors, false);
+    const pid_t updater = Spawn(argv, errors, false, environment);
     close(errors);
     int status = 0;
     waitpid(updater, &status, 0);
     UpdaterRun run;
     run.Took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     run.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.Errors = ReadFile(errorsPath);
     return run;
 }

@@ -10,13 +10,16 @@
 namespace kurvo::test {
 
 struct UpdaterRun {
-    int ExitStatus = -1;
+    int ExitStatus = -1; // -1 when a signal ended it
+    int Signal = 0;
     std::string Errors; // what it wrote to standard error
     std::chrono::milliseconds Took{0};
 };
 
+// environment: NAME=VALUE texts added to the test's own.
 UpdaterRun RunUpdater(const std::vector<std::string>& arguments,
-                      const std::string& program = KURVO_UPDATER_EXE);
+                      const std::string& program = KURVO_UPDATER_EXE,
+                      const std::vector<std::string>& environment = {});
 
 // Makes folder/Kurvo.exe a shell that starts the updater on the folder and goes on running
 // for lifeMs; returns its process group, for KillGroup.
