@@ -132,8 +132,16 @@ void WaitForStarter(int starterPid, std::chrono::milliseconds limit) {
 std::vector<std::string> InstallUpdate(const std::string& folder) {
     const FolderLock lock(folder, true);
     if (!lock.Held()) return {"cannot lock " + folder + ": " + ErrorText(errno)};
+    RemoveWriterLeftovers(folder);
     const auto manifest = ReadManifest(folder);
-    if (!manifest) return {};
+    if (!manifest) {
+        // An install that had finished but for its marker. A manifest that cannot be read now
+        // stays, for the next run.
+        struct stat info {};
+        if (lstat((folder + kManifestFileName).c_str(), &info) != 0 && errno == ENOENT)
+            FinishPendingUpdate(folder);
+        return {};
+    }
     const std::string version = "the update to " + manifest->Version;
     const int attempts = InstallAttempts(folder);
     if (attempts >= kMaxInstallAttempts) {

@@ -32,14 +32,19 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// A leftover that start-up deletes: a copy still arriving, the durable writer's temporary
-// file of the manifest or the marker (its name is the file's own between "." and
-// ".XXXXXX"), or a staged copy no manifest names.
-bool IsLeftover(const std::string& name, const std::set<std::string>& staged) {
-    if (name.starts_with(kTemporaryCopyPrefix)) return true;
+// The durable writer's temporary file of the manifest or the marker: the file's own name
+// between "." and ".XXXXXX".
+bool IsWriterLeftover(const std::string& name) {
     for (const char* own : {kManifestFileName, kInstallMarkerFileName})
         if (name.starts_with("." + std::string(own) + ".")) return true;
-    return name.ends_with(kStagedSuffix) && !staged.contains(name);
+    return false;
+}
+
+// A leftover that start-up deletes: a copy still arriving, the writer's temporary file, or a
+// staged copy no manifest names.
+bool IsLeftover(const std::string& name, const std::set<std::string>& staged) {
+    return name.starts_with(kTemporaryCopyPrefix) || IsWriterLeftover(name) ||
+           (name.ends_with(kStagedSuffix) && !staged.contains(name));
 }
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -69,6 +74,11 @@ FolderLock::FolderLock(const std::string& folder, bool wait) {
 
 FolderLock::~FolderLock() {
     if (fd_ >= 0) close(fd_);
+}
+
+void RemoveWriterLeftovers(const std::string& folder) {
+    for (const std::string& name : Names(folder))
+        if (IsWriterLeftover(name)) unlink((folder + name).c_str());
 }
 
 int SyncFolder(const std::string& folder) {

@@ -46,6 +46,10 @@ enum class PendingUpdate {
 // be finished. While an updater holds the folder, nothing is touched and None is returned.
 PendingUpdate CleanUpAtStart(const std::string& folder);
 
+// Deletes what the durable writer leaves behind when it is cut short while writing the
+// manifest or the marker.
+void RemoveWriterLeftovers(const std::string& folder);
+
 // The attempts the marker records: 0 without a marker; a marker that does not read counts as
 // past the bound.
 int InstallAttempts(const std::string& folder);

@@ -200,7 +200,9 @@ void FileDownload::StageEntry(const std::string& signature) {
 }
 
 void FileDownload::Finish() {
-    const int error = WriteManifest(appFolder_, staged_);
+    // The copies' names reach the disk before the manifest that names them.
+    int error = SyncFolder(appFolder_);
+    if (error == 0) error = WriteManifest(appFolder_, staged_);
     if (error != 0 || !ReadManifest(appFolder_)) {
         unlink((appFolder_ + kManifestFileName).c_str());
         FailLocally(error != 0 ? error : EINVAL);

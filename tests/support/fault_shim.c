@@ -29,6 +29,9 @@ static long failAt = 0, failCount = 0, killAfter = 0, steps = 0;
 static int failOnward = 0, killByExit = 0;
 static char logPath[PATH_MAX];
 
+// The next definition of a function, past this one; POSIX makes the object pointer a function's.
+#define REAL(name, type) (__extension__(type)dlsym(RTLD_NEXT, name))
+
 static void Take(const char* name, char* to, size_t size) {
     const char* value = getenv(name);
     if (value) snprintf(to, size, "%s", value);
@@ -55,9 +58,13 @@ __attribute__((constructor)) static void Load(void) {
     if (*rest == ':') snprintf(failMatch, sizeof failMatch, "%s", rest + 1);
 }
 
+// The folder itself or a path in it.
 static int Inside(const char* path) {
-    const size_t length = strlen(folder);
-    return length > 0 && path && strncmp(path, folder, length) == 0;
+    size_t length = strlen(folder);
+    while (length > 1 && folder[length - 1] == '/')
+        --length;
+    return length > 0 && path && strncmp(path, folder, length) == 0 &&
+           (path[length] == '/' || path[length] == '\0');
 }
 
 static const char* FdPath(int fd, char* buffer, size_t size) {
@@ -77,8 +84,8 @@ static int ShallFail(const char* kind, const char* path) {
 
 static void Log(const char* kind, const char* path, const char* path2, long result) {
     if (!logPath[0]) return;
-    FILE* (*realFopen)(const char*, const char*) = dlsym(RTLD_NEXT, "fopen");
-    FILE* out = realFopen(logPath, "a");
+    typedef FILE* (*Fopen)(const char*, const char*);
+    FILE* out = REAL("fopen", Fopen)(logPath, "a");
     if (!out) return;
     fprintf(out, "%s %s%s%s %ld\n", kind, path, path2 ? " " : "", path2 ? path2 : "", result);
     fclose(out);
@@ -93,7 +100,6 @@ static void Step(const char* kind, const char* path, const char* path2, long res
     }
 }
 
-#define REAL(name, type) ((type)dlsym(RTLD_NEXT, name))
 
 static int OpenAs(const char* symbol, const char* path, int flags, mode_t mode) {
     typedef int (*Open)(const char*, int, ...);

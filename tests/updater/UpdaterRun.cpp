@@ -2,11 +2,14 @@
 
 #include "TempFolder.h"
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -18,9 +21,16 @@ using Clock = std::chrono::steady_clock;
 
 pid_t Spawn(const std::vector<std::string>& argv, int errors, bool ownGroup,
             const std::vector<std::string>& environment = {}) {
+    // An added variable takes the place of the test's own of that name.
+    const auto added = [&](const char* variable) {
+        const std::string_view text(variable);
+        return std::any_of(environment.begin(), environment.end(), [&](const std::string& own) {
+            return text.starts_with(own.substr(0, own.find('=') + 1));
+        });
+    };
     std::vector<char*> env;
     for (char** variable = environ; *variable; ++variable)
-        env.push_back(*variable);
+        if (!added(*variable)) env.push_back(*variable);
     for (const auto& variable : environment)
         env.push_back(const_cast<char*>(variable.c_str()));
     env.push_back(nullptr);
@@ -58,8 +68,16 @@ UpdaterRun RunUpdater(const std::vector<std::string>& arguments, const std::stri
     const auto start = Clock::now();
     const pid_t updater = Spawn(argv, errors, false, environment);
     close(errors);
+    // Bounded, so that a program that never ends cannot outlive the test.
     int status = 0;
-    waitpid(updater, &status, 0);
+    while (waitpid(updater, &status, WNOHANG) == 0) {
+        if (Clock::now() - start > std::chrono::seconds(30)) {
+            kill(updater, SIGKILL);
+            waitpid(updater, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     UpdaterRun run;
     run.Took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     run.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -75,6 +93,18 @@ pid_t StartFromRunningKurvo(const std::filesystem::path& folder, int lifeMs) {
     const std::string script = "\"$0\" \"$1\" & sleep " + std::to_string(lifeMs / 1000.0);
     return Spawn({kurvo.string(), "-c", script, KURVO_UPDATER_EXE, folder.string() + "/"}, -1,
                  true);
+}
+
+std::vector<int> ProcessesOf(const std::filesystem::path& program) {
+    std::vector<int> pids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+        if (std::filesystem::read_symlink(entry.path() / "exe", error) == program)
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
 }
 
 void KillGroup(pid_t group) {

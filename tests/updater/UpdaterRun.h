@@ -16,7 +16,8 @@ struct UpdaterRun {
     std::chrono::milliseconds Took{0};
 };
 
-// environment: NAME=VALUE texts added to the test's own.
+// environment: NAME=VALUE texts added to the test's own. A program that has not ended after
+// 30 seconds is killed.
 UpdaterRun RunUpdater(const std::vector<std::string>& arguments,
                       const std::string& program = KURVO_UPDATER_EXE,
                       const std::vector<std::string>& environment = {});
@@ -25,5 +26,7 @@ UpdaterRun RunUpdater(const std::vector<std::string>& arguments,
 // for lifeMs; returns its process group, for KillGroup.
 pid_t StartFromRunningKurvo(const std::filesystem::path& folder, int lifeMs);
 void KillGroup(pid_t group);
+// The processes running program, by the path they were started by.
+std::vector<int> ProcessesOf(const std::filesystem::path& program);
 
 } // namespace kurvo::test
