@@ -8,6 +8,7 @@
 // transfer and counts as the empty answer.
 #include "update/TextFetch.h"
 #include "update/UpdatePrompts.h"
+#include "update/UpdateProtocol.h"
 
 #include <string>
 
@@ -25,9 +26,7 @@ class LoginCheck {
         virtual void NewerVersion(const std::string& version) = 0;
     };
 
-    struct Version {
-        int Major = 0, Minor = 0, Revision = 0;
-    };
+    using Version = ProgramVersion;
 
     LoginCheck(UpdateSource source, UpdatePrompts& prompts, View& view, Version own);
 

@@ -24,6 +24,11 @@ LoginAnswer ReadLoginAnswer(std::string_view answer);
 // The text between the first line's first character and its next occurrence (or the end).
 std::string ReadVersionAnswer(std::string_view answer);
 
+// The program's own version, as the plot state holds it.
+struct ProgramVersion {
+    int Major = 0, Minor = 0, Revision = 0;
+};
+
 enum class VersionOutcome { UpToDate, Newer, NotNewer };
 // The server's version against the program's own (major.minor.revision), as numbers: the
 // fields between the dots are compared one by one from the left, each as a whole number of any

@@ -51,6 +51,10 @@ std::string ReviewURL(std::string_view version) {
     return UpdateBaseURL() + PercentEncode(version) + "/about.asp";
 }
 
+std::string ReviewSignatureURL(std::string_view version) {
+    return UpdateBaseURL() + PercentEncode(version) + "/about.sig";
+}
+
 std::string FileURL(std::string_view version, std::string_view entry) {
     return UpdateBaseURL() + PercentEncode(version) + "/" + PercentEncode(entry) + ".bin";
 }

@@ -23,6 +23,8 @@ std::string PercentEncode(std::string_view bytes);
 std::string LoginURL(std::string_view userName, std::string_view password);
 std::string VersionURL();
 std::string ReviewURL(std::string_view version);
+// The publisher's signature of that review: V/about.sig.
+std::string ReviewSignatureURL(std::string_view version);
 std::string FileURL(std::string_view version, std::string_view entry);
 // The publisher's signature of that file: its URL with ".sig" in place of ".bin".
 std::string SignatureURL(std::string_view version, std::string_view entry);

@@ -3,10 +3,8 @@
 namespace kurvo {
 
 UpdateSource BuiltInUpdateSource() {
-    return {[] { return std::make_unique<CDownload>(); },
-            update::UpdatesSigned(),
-            update::UpdatePublicKeys(),
-            {}};
+    return {[] { return std::make_unique<CDownload>(); }, update::UpdatesSigned(),
+            update::UpdatePublicKeys()};
 }
 
 } // namespace kurvo

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace kurvo {
@@ -22,8 +21,6 @@ struct UpdateSource {
     // without keys takes nothing.
     bool Signed = false;
     std::vector<update::PublicKey> Keys;
-    // Whether the review answer of a version may be read; unset: every answer may.
-    std::function<bool(const std::string& version, const std::string& answer)> VerifyReview;
 };
 
 // Plain downloaders and the keys built into the program.

@@ -23,7 +23,8 @@ constexpr int kTextPlace = 120;
 frmUpdateReview::frmUpdateReview(QWidget* parent, PlotState& state, std::string version)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      state_(state), review_(BuiltInUpdateSource(), prompts_, *this, std::move(version)) {
+      state_(state), review_(BuiltInUpdateSource(), prompts_, *this, std::move(version),
+                             {state.VersionMajor, state.VersionMinor, state.VersionRevision}) {
     setWindowTitle("Review Update");
     if (parent) setWindowIcon(parent->window()->windowIcon());
     UseDesignFont(this);

@@ -101,7 +101,7 @@ for _ in $(seq 200); do [ -e "$FOLDER/started.txt" ] && break; sleep 0.1; done
 [ -e "$FOLDER/started.txt" ] || fail "the new Kurvo.exe was not started"
 cmp -s "$FOLDER/Kurvo.exe" "$WORK/release/Kurvo.exe" || fail "Kurvo.exe was not swapped in"
 [ "$(cat "$FOLDER/Readme.txt")" = 'the new readme' ] || fail "Readme.txt was not swapped in"
-for request in about.asp Kurvo.exe.bin Kurvo.exe.sig Readme.txt.bin Readme.txt.sig; do
+for request in about.asp about.sig Kurvo.exe.bin Kurvo.exe.sig Readme.txt.bin Readme.txt.sig; do
     grep -q "GET /kurvo/$NEWER/$request " "$WORK/requests.log" || fail "$request was not fetched"
 done
 echo "signed build: $OWN refused $OLDER and took $NEWER"

@@ -120,10 +120,8 @@ TEST_F(Login, AServerThatIsDownHandsTheFieldsBack) {
 class Review : public EngineTest {
   protected:
     // Fetches the review of 1.0.1 and waits until it has been read or its transfer has ended.
-    void Fetch(std::function<bool(const std::string&, const std::string&)> verify = {}) {
-        UpdateSource source = Source();
-        source.VerifyReview = std::move(verify);
-        ReviewFetch review(source, prompts, view, "1.0.1");
+    void Fetch() {
+        ReviewFetch review(Source(), prompts, view, "1.0.1", {1, 0, 0});
         review.Start();
         EXPECT_TRUE(PumpUntil([&] { return !view.Log.empty(); }));
         fileList = review.FileList();
@@ -175,23 +173,10 @@ TEST_F(Review, EachAnswerGivesItsBoxesTextAndList) {
     }
 }
 
-TEST_F(Review, AnAnswerItsCheckRefusesIsNeitherShownNorListed) {
-    server->Answer("1.0.1/about.asp", "Box<@>64<@>T<!>Text<!>Kurvo.exe");
-    std::vector<std::string> checked;
-    Fetch([&](const std::string& version, const std::string& answer) {
-        checked.push_back(version + ": " + answer);
-        return false;
-    });
-    EXPECT_EQ(checked, Lines{"1.0.1: Box<@>64<@>T<!>Text<!>Kurvo.exe"});
-    EXPECT_EQ(prompts.Shown, Lines{Malformed()}) << "not even the server's own box";
-    EXPECT_EQ(view.Log, Lines{"closed"});
-    EXPECT_EQ(fileList, "");
-}
-
 TEST_F(Review, AFailedTransferLeavesTheReviewAndTheListEmpty) {
     const UpdateSource source = Source();
     server.reset();
-    ReviewFetch review(source, prompts, view, "1.0.1");
+    ReviewFetch review(source, prompts, view, "1.0.1", {1, 0, 0});
     review.Start();
     PumpUntil([] { return false; }, 300);
     EXPECT_TRUE(prompts.Shown.empty());

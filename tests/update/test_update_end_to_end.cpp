@@ -2,8 +2,9 @@
 // downloads version 1.0.1 from the update server on 127.0.0.1 and ends; the updater it writes
 // out swaps the files in and starts the new Kurvo.exe (a stand-in that records its start); a
 // second start of the real Kurvo.exe deletes the updater's file. With the publisher's key, a
-// version published with kurvo-cli goes the same way, and one file signed by another key stops
-// the update before anything is swapped in.
+// version published with kurvo-cli goes the same way; a review that is not the publisher's
+// downloads nothing, and one file signed by another key stops the update before anything is
+// swapped in.
 #include "UpdateEndToEnd.h"
 
 namespace kurvo::test {
@@ -64,6 +65,28 @@ TEST_F(SignedUpdateEndToEnd, OneFileSignedByAnotherKeyLeavesEveryOldFileAndStart
     EXPECT_TRUE(ReadFile(folder / "Kurvo.exe") == oldProgram);
     EXPECT_FALSE(fs::exists(folder / "KurvoUpdater.exe")) << "no updater written out";
     EXPECT_FALSE(fs::exists(folder / "Readme.txt_u"));
+}
+
+// A server that lists a subset of a signed version, its new Readme.txt beside the old program.
+TEST_F(SignedUpdateEndToEnd, AReviewWithADroppedEntryDownloadsNothing) {
+    const std::string about = ReadFile(server.Answers() / "1.0.1" / "about.asp");
+    ASSERT_NE(about.find("Kurvo.exe<$>"), std::string::npos) << about;
+    std::string subset = about;
+    subset.erase(subset.find("Kurvo.exe<$>"), std::string("Kurvo.exe<$>").size());
+    server.Answer("1.0.1/about.asp", subset);
+    const std::string oldProgram = ReadFile(folder / "Kurvo.exe");
+
+    EXPECT_EQ(Update(publicKey), 3) << "no update ready";
+
+    EXPECT_EQ(Messages(), std::string(kAnswered) +
+                              "Update Error!|16|The review of version 1.0.1 is not signed by the "
+                              "publisher of Kurvo.\n");
+    for (const std::string& line : server.RequestLines())
+        EXPECT_EQ(line.find(".bin"), std::string::npos) << line;
+    EXPECT_EQ(ReadFile(folder / "Readme.txt"), "the old readme");
+    EXPECT_TRUE(ReadFile(folder / "Kurvo.exe") == oldProgram);
+    EXPECT_EQ(FileNames(folder),
+              (std::set<std::string>{"Config.XML", "Kurvo.exe", "Readme.txt", "kurvo-cli"}));
 }
 
 } // namespace

@@ -120,9 +120,11 @@ int main(int argc, char** argv) {
                      about.findChild<QLabel*>("lblVersion")->text().toUtf8().constData());
         WhenModal<kurvo::frmUpdate>([](kurvo::frmUpdate& login) {
             WhenModal<kurvo::frmUpdateReview>([](kurvo::frmUpdateReview& review) {
-                WaitFor([&] { return !review.FileListText().empty(); },
+                // A review the program refuses closes its dialog with nothing to download.
+                WaitFor([&] { return !review.FileListText().empty() || !review.isVisible(); },
                         "the review did not arrive");
-                Click(review, "cmdUpdate"); // returns when the download dialog has closed
+                if (review.isVisible())
+                    Click(review, "cmdUpdate"); // returns when the download dialog has closed
             });
             login.findChild<QLineEdit*>("txtUserName")->setText("kurvo");
             login.findChild<QLineEdit*>("txtPassword")->setText("secret");
