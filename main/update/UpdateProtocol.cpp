@@ -98,7 +98,8 @@ std::string VersionText(int major, int minor, int revision) {
 VersionOutcome CompareVersions(std::string_view version, int major, int minor, int revision) {
     const auto theirs = VersionFields(version);
     if (!theirs) return VersionOutcome::NotNewer;
-    const auto own = VersionFields(VersionText(major, minor, revision));
+    const std::string ownText = VersionText(major, minor, revision); // the fields view into it
+    const auto own = VersionFields(ownText);
     const size_t count = std::max(theirs->size(), own->size());
     for (size_t i = 0; i < count; ++i) {
         const std::string_view a = i < theirs->size() ? (*theirs)[i] : "";
