@@ -120,8 +120,9 @@ void FileDownload::StartEntry() {
 }
 
 void FileDownload::Starting(int32_t fileSize, const std::string& header) {
-    // An error page is no file: fetched again like a short one, without taking its body.
-    if (http::ResponseStatus(header) != kStatusOK) {
+    // An error page, or a body without a length to check it against, is no file: fetched again
+    // like a short one, without taking its body.
+    if (http::ResponseStatus(header) != kStatusOK || fileSize <= 0) {
         download_->Cancel();
         Arrived();
         return;
