@@ -59,7 +59,8 @@ class FileDownload : private CDownloadEvents {
     static constexpr int kAttempts = 3;
 
   private:
-    bool DiscardPendingUpdate();
+    // 0, EBUSY while an install has begun, or the errno of the step that failed.
+    int DiscardPendingUpdate();
     void StartEntry();
     void Arrived();
     void SignatureArrived(const std::optional<std::string>& signature);
