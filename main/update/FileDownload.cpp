@@ -48,13 +48,17 @@ bool FileDownload::Start(const std::string& fileNames, const std::string& versio
                          kPromptOkOnly | kPromptCritical, "Incorrect file list!");
         return false;
     }
-    if (!DiscardPendingUpdate()) {
+    if (const int error = DiscardPendingUpdate(); error == EBUSY) {
         prompts_.Message("An update is still being installed. Please start Kurvo again to "
                          "finish it!",
                          kPromptOkOnly | kPromptCritical, "Update Error!");
         return false;
+    } else if (error != 0) {
+        FailLocally(error);
+        return false;
     }
     version_ = version;
+    attempts_ = 0;
     entries_ = list.Entries;
     index_ = list.First;
     staged_ = {version, {}};
@@ -65,18 +69,18 @@ bool FileDownload::Start(const std::string& fileNames, const std::string& versio
 
 // Its copies would be replaced by this run's, beneath a manifest that still names the old
 // ones: the manifest goes first, and durably.
-bool FileDownload::DiscardPendingUpdate() {
+int FileDownload::DiscardPendingUpdate() {
     // An install that has begun is finished by the updater, never undone here.
-    if (access((appFolder_ + kInstallMarkerFileName).c_str(), F_OK) == 0) return false;
+    if (access((appFolder_ + kInstallMarkerFileName).c_str(), F_OK) == 0) return EBUSY;
     const auto pending = ReadManifest(appFolder_);
     const std::string manifest = appFolder_ + kManifestFileName;
-    if (unlink(manifest.c_str()) != 0 && errno != ENOENT) return false;
-    if (SyncFolder(appFolder_) != 0) return false;
+    if (unlink(manifest.c_str()) != 0 && errno != ENOENT) return errno;
+    if (const int error = SyncFolder(appFolder_); error != 0) return error;
     updateReady_ = false;
     if (pending)
         for (const ManifestEntry& entry : pending->Entries)
             unlink((appFolder_ + entry.Name + kStagedSuffix).c_str());
-    return true;
+    return 0;
 }
 
 void FileDownload::Stop() {
@@ -120,8 +124,9 @@ void FileDownload::StartEntry() {
 }
 
 void FileDownload::Starting(int32_t fileSize, const std::string& header) {
-    // An error page is no file: fetched again like a short one, without taking its body.
-    if (http::ResponseStatus(header) != kStatusOK) {
+    // An error page, or a body without a length to check it against, is no file: fetched again
+    // like a short one, without taking its body.
+    if (http::ResponseStatus(header) != kStatusOK || fileSize <= 0) {
         download_->Cancel();
         Arrived();
         return;

@@ -4,9 +4,10 @@
 //
 // Each file arrives under a hidden temporary name (StagedCopy). It is whole when the answer's
 // status is 200 and the copy, on the disk, is as long as the Content-Length; a file that is
-// not is fetched again, at most three times in all, then given up. A program built with the
-// publisher's key then fetches the file's signature (E.sig beside E.bin) and keeps the copy
-// only when it verifies. Only then does the copy take its name NAME_u. After the last file
+// not is fetched again, at most three times in all, then given up. An answer that cannot be
+// whole (another status, no Content-Length) ends at its header, its body never taken. A program
+// built with the publisher's key then fetches the file's signature (E.sig beside E.bin) and keeps
+// the copy only when it verifies. Only then does the copy take its name NAME_u. After the last file
 // the manifest is written durably, and the update is ready exactly when it can be read back.
 //
 // Every other way the run ends (a transfer error, giving up, a refused signature, Stop, the
@@ -58,7 +59,8 @@ class FileDownload : private CDownloadEvents {
     static constexpr int kAttempts = 3;
 
   private:
-    bool DiscardPendingUpdate();
+    // 0, EBUSY while an install has begun, or the errno of the step that failed.
+    int DiscardPendingUpdate();
     void StartEntry();
     void Arrived();
     void SignatureArrived(const std::optional<std::string>& signature);

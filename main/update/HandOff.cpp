@@ -43,7 +43,9 @@ bool HandOffToUpdater(const std::string& appFolder, const std::function<void()>&
         if (error == 0) return true;
         unlink(path.c_str());
     }
-    DropPendingUpdate(appFolder);
+    // Before the first rename the old version is whole: the update goes. Once an install has
+    // begun, dropping it would leave the folder mixed for good; it stays for the next start.
+    if (InstallAttempts(appFolder) == 0) DropPendingUpdate(appFolder);
     MsgBox(QString("The update could not be installed!\r\n%1 - %2")
                .arg(error)
                .arg(QString::fromLocal8Bit(std::strerror(error))),

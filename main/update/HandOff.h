@@ -14,7 +14,8 @@ namespace kurvo {
 // argument, letting events run (passEvents) after each of the two steps. When the updater
 // cannot be written or started, a message box says that the update could not be installed,
 // and the pending update is dropped (its staged copies and its manifest), so that the old
-// version stays whole. Returns whether the updater was started.
+// version stays whole; an install already begun stays pending instead, for the next start to
+// finish. Returns whether the updater was started.
 bool HandOffToUpdater(const std::string& appFolder, const std::function<void()>& passEvents);
 
 // Start-up: cleans the program folder up (CleanUpAtStart) and sets updateReady when a complete

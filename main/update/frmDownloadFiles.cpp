@@ -49,7 +49,12 @@ void frmDownloadFiles::FileProgress(const std::string& entry, int32_t bytesTotal
                               .arg(percent)
                               .arg(value)
                               .arg(max));
+    // The pass may deliver the next piece, and so come back here: a pass inside a pass would
+    // nest once per piece of a fast body, each level holding its piece, until the stack ends.
+    if (passing_) return;
+    passing_ = true;
     QApplication::processEvents();
+    passing_ = false;
 }
 
 void frmDownloadFiles::FileEnded(bool whole) {

@@ -48,6 +48,7 @@ class frmDownloadFiles : public QDialog, private FileDownload::View {
     SkinProgressBar* pbPercentage_ = nullptr;
     DialogPrompts prompts_{this};
     FileDownload run_;
+    bool passing_ = false; // inside the event pass of a piece
 };
 
 } // namespace kurvo

@@ -156,7 +156,7 @@ TEST_F(CliFetch, BinaryBodyByteForByte) {
     EXPECT_TRUE(ReadFile(target) == Bytes());
 }
 
-TEST_F(CliFetch, ABodyShorterOrLongerThanItsContentLengthIsAnError) {
+TEST_F(CliFetch, ABodyShortOfItsContentLengthOrPastItsBoundIsAnError) {
     struct Case {
         const char* path;
         std::string lastLine;
@@ -164,11 +164,13 @@ TEST_F(CliFetch, ABodyShorterOrLongerThanItsContentLengthIsAnError) {
     const Case cases[] = {
         {"/short", "Error 12030 The response is shorter than its Content-Length.\n"},
         {"/long", "Error 12184 The response is longer than its Content-Length.\n"},
+        {"/endless", "Error 12184 The response is longer than 256 MiB.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const CliRun run = Fetch({Url(c.path)});
+        const CliRun run = Fetch({Url(c.path), "--to", (folder / "body").string()});
         EXPECT_EQ(run.exitCode, 1);
+        EXPECT_LE(fs::file_size(folder / "body"), uintmax_t{256} << 20);
         EXPECT_TRUE(run.err.ends_with(c.lastLine)) << run.err;
         EXPECT_EQ(run.err.find("Completed"), std::string::npos) << run.err;
     }

@@ -5,6 +5,8 @@
 #include "DownloadFilesFixture.h"
 #include "widgets/DesignFont.h"
 
+#include <fstream>
+
 namespace kurvo::test {
 namespace {
 
@@ -63,6 +65,32 @@ TEST_F(DownloadFiles, TwoFilesArriveAsCopiesBesideTheOldOnesWithTheirProgress) {
     }
     EXPECT_EQ(steps.back().FileName, QString("big.dat\n100% (1048576/1048576)"));
     EXPECT_EQ(steps.front().Caption, "=") << "the first file completed before";
+}
+
+// The process's peak resident size so far, in kB.
+long PeakMemory() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST_F(DownloadFiles, AFastBigFileArrivesWithoutItsPiecesPilingUpInMemory) {
+    // Written in pieces, so that the test itself never holds the file.
+    const uintmax_t size = uintmax_t{96} << 20;
+    {
+        fs::create_directories(server->Answers() / "1.0.1");
+        std::ofstream out(server->Answers() / "1.0.1" / "big.dat.bin", std::ios::binary);
+        const std::string piece = Bytes(1 << 20);
+        for (uintmax_t written = 0; written < size; written += piece.size())
+            out << piece;
+    }
+    const long before = PeakMemory();
+
+    EXPECT_EQ(Run("big.dat"), QDialog::Accepted);
+
+    EXPECT_EQ(fs::file_size(folder.Path() / "big.dat_u"), size);
+    EXPECT_LT(PeakMemory(), before + 32 * 1024) << "kB";
 }
 
 TEST_F(DownloadFiles, ListsOfOneFileAfterBlankEntriesCloseOnceItHasArrived) {

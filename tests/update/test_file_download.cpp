@@ -163,6 +163,12 @@ TEST_F(FileRun, AFileThatIsNotWholeIsFetchedAgainUpToThreeTimes) {
          3, false},
         {"always short", [&](const UpdateServer& s) { s.Lengths(path, {"25"}); }, 3, true},
         {"no Content-Length", [&](const UpdateServer& s) { s.Lengths(path, {"none"}); }, 3, true},
+        {"endless, without a Content-Length",
+         [&](const UpdateServer& s) {
+             s.Lengths(path, {"none"});
+             s.Endless(path);
+         },
+         3, true},
         {"always an error page", [&](const UpdateServer& s) { s.Statuses(path, {404}); }, 3, true},
         {"missing: the server's 404 page", [&](const UpdateServer& s) { s.Remove(path); }, 3, true},
     };
@@ -215,12 +221,6 @@ TEST_F(FileRun, ABodyPastItsBoundOrAFailedTransferStopsTheRunAtOnceWithOneMessag
          },
          "Error!|16|An error occured!\r\n12184 - The response is longer than its "
          "Content-Length."},
-        {"endless, without a Content-Length",
-         [&](std::optional<UpdateServer>& s) {
-             s->Lengths(path, {"none"});
-             s->Endless(path);
-         },
-         "Error!|16|An error occured!\r\n12184 - The response is longer than 256 MiB."},
         {"the server gone", [&](std::optional<UpdateServer>& s) { s.reset(); },
          "Error!|16|An error occured!\r\n10061 - Connection refused."},
     };

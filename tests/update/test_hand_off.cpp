@@ -72,7 +72,8 @@ void FillUp(const fs::path& path) {
 
 // A truncated updater must never run, and the update it was to install must not stay behind
 // to be swapped in by some later updater: the user is told, and the staged copies and the
-// manifest go. A full disk is a small tmpfs of our own, filled up whatever the updater's size.
+// manifest go; only an install already begun stays, for the next start to finish. A full disk
+// is a small tmpfs of our own, filled up whatever the updater's size.
 TEST(HandOff, AnUpdaterThatCannotBeWrittenDropsTheUpdateAndSaysSo) {
     struct Case {
         const char* what;
@@ -87,6 +88,14 @@ TEST(HandOff, AnUpdaterThatCannotBeWrittenDropsTheUpdateAndSaysSo) {
              return true;
          },
          {"Kurvo.exe", kUpdaterFileName},
+         "The update could not be installed!\r\n17 - "},
+        {"a folder in the way of an install begun",
+         [](const fs::path& folder) {
+             fs::create_directory(folder / kUpdaterFileName);
+             WriteFile(folder / ".kurvo-installing", "1\n");
+             return true;
+         },
+         {"Kurvo.exe", kUpdaterFileName, "data.txt_u", ".kurvo-update", ".kurvo-installing"},
          "The update could not be installed!\r\n17 - "},
         {"a full disk",
          [](const fs::path& folder) {

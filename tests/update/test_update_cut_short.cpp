@@ -133,6 +133,9 @@ TEST_P(CutShortUpdate, LeavesNothingAndTheNextUpdateInstallsItsOwnFilesOnly) {
         ASSERT_TRUE(requested && failed);
         EXPECT_LT(*failed - *requested, 1s);
         const auto [idle, peak] = Memory();
+        RecordProperty("failed_after_ms",
+                       static_cast<int>((*failed - *requested) / std::chrono::milliseconds(1)));
+        RecordProperty("peak_above_idle_kB", static_cast<int>(peak - idle));
         EXPECT_GT(idle, 0);
         EXPECT_LT(peak, idle + 64 * 1024) << "kB";
     }
@@ -198,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                      s.Lengths("1.0.1/Kurvo.exe.bin", {"none"});
                      s.Endless("1.0.1/Kurvo.exe.bin");
                  },
-             .message = kPast + "256 MiB.",
+             .message = "Error!|16|The file 'Kurvo.exe' did not arrive whole in 3 "
+                        "attempts!\r\nPlease contact the developer at '" KURVO_CONTACT "'!",
              .timedPath = "/1.0.1/Kurvo.exe.bin"}),
     CaseName);
 

@@ -97,6 +97,11 @@ struct Versions {
     std::vector<File> Files;
 };
 
+// A folder for hard links to the built Kurvo.exe: the build's own, beside its bin folder.
+fs::path BesideTheBuild() {
+    return fs::path(KURVO_KURVO_EXE).parent_path().parent_path();
+}
+
 std::vector<std::string> Faults(const fs::path& folder, std::vector<std::string> more) {
     more.push_back("LD_PRELOAD=" KURVO_FAULT_SHIM);
     more.push_back("KURVO_FAULT_FOLDER=" + folder.string() + "/");
@@ -180,7 +185,7 @@ TEST(UpdaterFaults, AKillAfterAnyStepLeavesWholeFilesThatTheNextStartOrRunFinish
     int startsOfKurvo = 0;
     for (size_t after = 1; after <= steps; ++after) {
         const std::string what = "killed after step " + std::to_string(after);
-        TempFolder folder(fs::path(KURVO_KURVO_EXE).parent_path()); // a hard link's reach
+        TempFolder folder(BesideTheBuild()); // on the file system of the built Kurvo.exe
         const fs::path f = folder.Path();
         versions.Place(f, fs::path(KURVO_KURVO_EXE));
 
@@ -316,7 +321,7 @@ TEST(UpdaterFaults, EachStepReachesTheDiskBeforeTheNextDependsOnIt) {
 // Kurvo start -> updater -> a file that cannot go in -> Kurvo start -> ...: bounded. After the
 // last attempt the update is given up and Kurvo runs on the files it has.
 TEST(UpdaterFaults, AnInstallThatNeverFinishesIsGivenUpAfterItsAttempts) {
-    TempFolder folder(fs::path(KURVO_KURVO_EXE).parent_path());
+    TempFolder folder(BesideTheBuild());
     const fs::path f = folder.Path();
     fs::create_hard_link(KURVO_KURVO_EXE, f / "Kurvo.exe");
     fs::create_directories(f / "blocked" / "inside");
