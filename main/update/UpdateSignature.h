@@ -46,7 +46,8 @@ bool VerifyUpdateFile(std::span<const PublicKey> keys, std::string_view version,
                       std::string_view name, const std::filesystem::path& file,
                       std::string_view signatureText);
 
-// The same for the review answer of a version, as the server sends it.
+// The same for the review answer of a version: the bytes of about.asp, which the program takes
+// as the server sent them, the host's banner removed.
 std::string SignReview(const SecretKey& key, std::string_view version, std::string_view review);
 bool VerifyReview(std::span<const PublicKey> keys, std::string_view version,
                   std::string_view review, std::string_view signatureText);
