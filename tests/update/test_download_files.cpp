@@ -90,7 +90,11 @@ TEST_F(DownloadFiles, AFastBigFileArrivesWithoutItsPiecesPilingUpInMemory) {
     EXPECT_EQ(Run("big.dat"), QDialog::Accepted);
 
     EXPECT_EQ(fs::file_size(folder.Path() / "big.dat_u"), size);
+#ifndef __SANITIZE_ADDRESS__ // which keeps freed memory aside, so the peak says nothing
     EXPECT_LT(PeakMemory(), before + 32 * 1024) << "kB";
+#else
+    (void)before;
+#endif
 }
 
 TEST_F(DownloadFiles, ListsOfOneFileAfterBlankEntriesCloseOnceItHasArrived) {
