@@ -30,7 +30,7 @@ static int failOnward = 0, killByExit = 0;
 static char logPath[PATH_MAX];
 
 // The next definition of a function, past this one; POSIX makes the object pointer a function's.
-#define REAL(name, type) (__extension__(type)dlsym(RTLD_NEXT, name))
+#define REAL(name, type) (__extension__(type) dlsym(RTLD_NEXT, name))
 
 static void Take(const char* name, char* to, size_t size) {
     const char* value = getenv(name);
@@ -100,7 +100,6 @@ static void Step(const char* kind, const char* path, const char* path2, long res
     }
 }
 
-
 static int OpenAs(const char* symbol, const char* path, int flags, mode_t mode) {
     typedef int (*Open)(const char*, int, ...);
     if (!Inside(path)) return REAL(symbol, Open)(path, flags, mode);
@@ -151,12 +150,12 @@ ssize_t write(int fd, const void* bytes, size_t size) {
     return result;
 }
 
-#define PATH_CALL(kind, body)                                                                  \
-    int result = -1;                                                                           \
-    if (ShallFail(kind, path))                                                                 \
-        errno = EIO;                                                                           \
-    else                                                                                       \
-        result = body;                                                                         \
+#define PATH_CALL(kind, body)                                                                      \
+    int result = -1;                                                                               \
+    if (ShallFail(kind, path))                                                                     \
+        errno = EIO;                                                                               \
+    else                                                                                           \
+        result = body;                                                                             \
     const int saved = errno;
 
 int fsync(int fd) {

@@ -107,6 +107,10 @@ std::vector<int> ProcessesOf(const std::filesystem::path& program) {
     return pids;
 }
 
+pid_t StartProgramIn(const std::filesystem::path& program) {
+    return Spawn({program.string()}, -1, true);
+}
+
 void KillGroup(pid_t group) {
     kill(-group, SIGKILL);
     waitpid(group, nullptr, 0);

@@ -25,6 +25,8 @@ UpdaterRun RunUpdater(const std::vector<std::string>& arguments,
 // Makes folder/Kurvo.exe a shell that starts the updater on the folder and goes on running
 // for lifeMs; returns its process group, for KillGroup.
 pid_t StartFromRunningKurvo(const std::filesystem::path& folder, int lifeMs);
+// Starts program in a process group of its own, without waiting for it; for KillGroup.
+pid_t StartProgramIn(const std::filesystem::path& program);
 void KillGroup(pid_t group);
 // The processes running program, by the path they were started by.
 std::vector<int> ProcessesOf(const std::filesystem::path& program);

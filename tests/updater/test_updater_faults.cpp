@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace kurvo::test {
@@ -316,6 +317,35 @@ TEST(UpdaterFaults, EachStepReachesTheDiskBeforeTheNextDependsOnIt) {
     const size_t manifestGone = find(0, "unlink", "/.kurvo-update$");
     EXPECT_LT(lastRename, manifestGone);
     EXPECT_LT(folderSync(manifestGone), find(0, "unlink", "/.kurvo-installing$"));
+}
+
+// A Kurvo killed after its download, before its exit: its next start finds the update ready,
+// deletes the copies no manifest names, and its exit (SIGTERM, as a log-out) hands it off.
+TEST(UpdaterFaults, ADownloadLeftByAKilledKurvoGoesInAtTheNextExit) {
+    TempFolder folder(BesideTheBuild());
+    const fs::path f = folder.Path();
+    fs::create_hard_link(KURVO_KURVO_EXE, f / "Kurvo.exe");
+    StageUpdate(f, {{"data.txt", "new"}, {"Kurvo.exe", StandInBytes()}});
+    WriteFile(f / "stray.txt_u", "of a run that never finished");
+
+    const pid_t kurvo = StartProgramIn(f / "Kurvo.exe");
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (fs::exists(f / "stray.txt_u") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    const bool cleaned = !fs::exists(f / "stray.txt_u");
+    const bool stillRunning = kill(kurvo, 0) == 0;
+    kill(kurvo, SIGTERM);
+    int status = 0;
+    const auto ending = std::chrono::steady_clock::now() + 10s;
+    while (waitpid(kurvo, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < ending)
+        std::this_thread::sleep_for(20ms);
+    KillGroup(kurvo);
+
+    EXPECT_TRUE(cleaned);
+    EXPECT_TRUE(stillRunning) << "an update that waits for the exit does not end the start";
+    EXPECT_EQ(WaitForStandIn(f, 10000), "0\n" + f.string() + "\n");
+    EXPECT_EQ(ReadFile(f / "data.txt"), "new");
+    EXPECT_FALSE(fs::exists(f / ".kurvo-update"));
 }
 
 // Kurvo start -> updater -> a file that cannot go in -> Kurvo start -> ...: bounded. After the
