@@ -31,7 +31,7 @@ class FileDownload : private CDownloadEvents {
     class View {
       public:
         virtual ~View() = default;
-        // A file's answer has begun; fileSize is its Content-Length, 0 when it has none.
+        // A file's body is about to arrive; fileSize is its Content-Length, above 0.
         virtual void FileStarting(int32_t fileSize) = 0;
         // A piece of the entry's file has arrived. The view may let window events run, and
         // Stop may come from them.

@@ -35,7 +35,7 @@ int frmDownloadFiles::exec() {
 
 void frmDownloadFiles::FileStarting(int32_t fileSize) {
     pbPercentage_->SetValue(0);
-    if (fileSize > 0) pbPercentage_->SetMax(fileSize);
+    pbPercentage_->SetMax(fileSize);
 }
 
 void frmDownloadFiles::FileProgress(const std::string& entry, int32_t bytesTotal) {

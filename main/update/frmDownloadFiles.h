@@ -4,9 +4,9 @@
 // fetched. The close box and Esc end the run, leaving nothing of it behind; a run that stops
 // on an error keeps the dialog open until the user closes it.
 //
-// Choice made here: the bar is never handed a value it would refuse (a maximum of 0 when an
-// answer has no Content-Length, a value past the maximum), since its message would come once
-// per piece of data; it keeps its last maximum then, as it would after refusing.
+// The bar is never handed a value it would refuse, since its message would come once per piece
+// of data: only an answer with a Content-Length gets as far as its body, and no body goes past
+// it.
 #include "core/PlotState.h"
 #include "update/DialogPrompts.h"
 #include "update/FileDownload.h"

@@ -1,10 +1,11 @@
 // Performing Update against the test update server, as the view of its run: files staged as
 // "_u" copies with their progress, the list's refusals before the dialog shows, the caption of
-// a short transfer, messages that keep the dialog open, and the close box. The run's own rules
+// a short transfer, messages that keep the dialog open, the close box and Esc. The run's own rules
 // are tested without a window in test_file_download.cpp.
 #include "DownloadFilesFixture.h"
 #include "widgets/DesignFont.h"
 
+#include <QTest>
 #include <fstream>
 
 namespace kurvo::test {
@@ -90,7 +91,11 @@ TEST_F(DownloadFiles, AFastBigFileArrivesWithoutItsPiecesPilingUpInMemory) {
     EXPECT_EQ(Run("big.dat"), QDialog::Accepted);
 
     EXPECT_EQ(fs::file_size(folder.Path() / "big.dat_u"), size);
+#ifndef __SANITIZE_ADDRESS__ // which keeps freed memory aside, so the peak says nothing
     EXPECT_LT(PeakMemory(), before + 32 * 1024) << "kB";
+#else
+    (void)before;
+#endif
 }
 
 TEST_F(DownloadFiles, ListsOfOneFileAfterBlankEntriesCloseOnceItHasArrived) {
@@ -195,12 +200,15 @@ TEST_F(DownloadFiles, AServerErrorDuringTheSecondFileStopsTheRunWithNothingLeft)
     EXPECT_FALSE(state.UpdateReady);
 }
 
-TEST_F(DownloadFiles, TheCloseBoxDuringATransferCancelsItAndLeavesNothing) {
+TEST_F(DownloadFiles, TheCloseBoxOrEscDuringATransferCancelsItAndLeavesNothing) {
     struct Moment {
         const char* What;
         bool Hold;
+        bool Esc;
     };
-    for (const Moment moment : {Moment{"awaiting the answer", true}, Moment{"receiving", false}}) {
+    for (const Moment moment :
+         {Moment{"closed awaiting the answer", true, false},
+          Moment{"closed receiving", false, false}, Moment{"Esc receiving", false, true}}) {
         SCOPED_TRACE(moment.What);
         server.emplace();
         OverrideUpdateBaseURL(server->BaseURL());
@@ -211,7 +219,11 @@ TEST_F(DownloadFiles, TheCloseBoxDuringATransferCancelsItAndLeavesNothing) {
         const int result = Run("big.dat", [&](frmDownloadFiles& dialog) {
             const bool started =
                 moment.Hold ? server->RequestLines().size() == 1 : !shown.back().FileName.isEmpty();
-            if (started) dialog.close();
+            if (!started) return;
+            if (moment.Esc)
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
         });
         server->Release("1.0.1/big.dat.bin");
         WaitUntil([] { return false; }, 300); // anything still under way would show now
