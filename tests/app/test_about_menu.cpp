@@ -3,6 +3,7 @@
 #include "QtTestSupport.h"
 #include "TempFolder.h"
 #include "app/frmMain.h"
+#include "core/KurvoVersion.h"
 #include "update/frmAbout.h"
 
 #include <QAction>
@@ -26,7 +27,7 @@ TEST(AboutMenu, HelpAboutInTheMainWindowOpensIt) {
         EXPECT_EQ(dialog.windowIcon().cacheKey(), window.windowIcon().cacheKey());
         auto* version = dialog.findChild<QLabel*>("lblVersion");
         ASSERT_NE(version, nullptr);
-        EXPECT_EQ(version->text(), "Version 1.0.0");
+        EXPECT_EQ(version->text(), QString("Version ") + kVersionText);
         test::Click(dialog.findChild<QPushButton*>("cmdOK"));
     });
     about->trigger();

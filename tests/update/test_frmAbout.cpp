@@ -1,6 +1,6 @@
-// The About dialog and the message boxes that the update client
-// and the socket layer show.
+// The About dialog and the message boxes that the update client and the socket layer show.
 #include "UpdateFixture.h"
+#include "core/KurvoVersion.h"
 #include "net/modNetSocket.h"
 #include "update/frmAbout.h"
 #include "update/mdlAutoUpdate.h"
@@ -32,7 +32,7 @@ TEST_F(AboutDialog, IsLaidOutFromTheDesignAtItsFixedPlace) {
         QString text;
     } labels[] = {
         {"lblTitle", {70, 16, 259, 32}, "Kurvo"},
-        {"lblVersion", {70, 52, 259, 15}, "Version 1.0.0"},
+        {"lblVersion", {70, 52, 259, 15}, QString("Version ") + kVersionText},
         {"lblDescription",
          {70, 75, 259, 78},
          "Kurvo is an application designed to provide a simple, yet effective way to graph "
@@ -83,7 +83,7 @@ TEST_F(AboutDialog, EnterAndEscBothClose) {
 // A build that a system package installs (KURVO_SELF_UPDATE=OFF) leaves its files to the
 // package manager: Update says so and asks the update server nothing.
 TEST_F(AboutDialog, UpdateInAPackageBuildPointsToThePackageManager) {
-    frmAbout about(mainWindow.get(), state, UpdateSource::PackageManager);
+    frmAbout about(mainWindow.get(), state, UpdateChannel::PackageManager);
     Open(&about);
     Click(Child<QPushButton>(&about, "cmdAutoUpdate"));
     ASSERT_TRUE(WaitForBoxes(1));
