@@ -112,6 +112,35 @@ int SwapIn(const std::string& folder, const std::string& name) {
     }
 }
 
+// Checks every entry, then swaps the staged ones in; what could not be done, one line each.
+std::vector<std::string> SwapEntries(const std::string& folder, const UpdateManifest& manifest,
+                                     const std::string& version, bool begun) {
+    std::vector<std::string> staged;
+    for (const ManifestEntry& entry : manifest.Entries) {
+        const EntryState state = StateOf(folder, entry);
+        if (state == EntryState::Unreadable)
+            return {"cannot read " + folder + entry.Name + " or its copy; " + version +
+                    " waits for the next run"};
+        if (state == EntryState::Broken) {
+            // Before the first rename, so that no file of the update goes in without the others.
+            DropPendingUpdate(folder);
+            return {folder + entry.Name + kStagedSuffix + " is not the file of " + version +
+                    ", which is given up"};
+        }
+        if (state == EntryState::Staged) staged.push_back(entry.Name);
+    }
+    if (!begun && !staged.empty())
+        if (const int error = RecordInstallAttempt(folder, 1))
+            return {"cannot record the install of " + version + ": " + ErrorText(error)};
+    std::vector<std::string> left;
+    for (const std::string& name : staged)
+        if (const int error = SwapIn(folder, name))
+            left.push_back(folder + name + kStagedSuffix +
+                           " could not replace its file: " + ErrorText(error));
+    if (left.empty()) FinishPendingUpdate(folder);
+    return left;
+}
+
 } // namespace
 
 std::string ProgramFolder(const std::vector<std::string>& words) {
@@ -148,29 +177,17 @@ std::vector<std::string> InstallUpdate(const std::string& folder) {
         return {version + " is given up after " + std::to_string(attempts) +
                 " attempts; the files not replaced stay as they were"};
     }
-    std::vector<std::string> staged;
-    for (const ManifestEntry& entry : manifest->Entries) {
-        const EntryState state = StateOf(folder, entry);
-        if (state == EntryState::Unreadable)
-            return {"cannot read " + folder + entry.Name + " or its copy; " + version +
-                    " waits for the next run"};
-        if (state == EntryState::Broken) {
-            // Before the first rename, so that no file of the update goes in without the others.
-            DropPendingUpdate(folder);
-            return {folder + entry.Name + kStagedSuffix + " is not the file of " + version +
-                    ", which is given up"};
-        }
-        if (state == EntryState::Staged) staged.push_back(entry.Name);
+    // Each run on an install already begun counts, whatever it then finds, since every start of
+    // Kurvo.exe hands it off again. One that cannot be counted (a full disk, a marker that cannot
+    // be replaced) still swaps, its marker already being there, but is the last.
+    const bool begun = attempts > 0;
+    const int counting = begun ? RecordInstallAttempt(folder, attempts + 1) : 0;
+    std::vector<std::string> left = SwapEntries(folder, *manifest, version, begun);
+    if (!left.empty() && counting != 0) {
+        DropPendingUpdate(folder);
+        left.push_back(
+            version + " is given up, since its attempts cannot be counted: " + ErrorText(counting));
     }
-    if (!staged.empty())
-        if (const int error = RecordInstallAttempt(folder, attempts + 1))
-            return {"cannot record the install of " + version + ": " + ErrorText(error)};
-    std::vector<std::string> left;
-    for (const std::string& name : staged)
-        if (const int error = SwapIn(folder, name))
-            left.push_back(folder + name + kStagedSuffix +
-                           " could not replace its file: " + ErrorText(error));
-    if (left.empty()) FinishPendingUpdate(folder);
     return left;
 }
 

@@ -348,6 +348,31 @@ TEST(UpdaterFaults, ADownloadLeftByAKilledKurvoGoesInAtTheNextExit) {
     EXPECT_FALSE(fs::exists(f / ".kurvo-update"));
 }
 
+struct Settled {
+    UpdaterRun Kurvo; // the first start of Kurvo.exe
+    size_t Running = 0;
+    std::chrono::steady_clock::duration Took{};
+};
+
+// Starts the folder's Kurvo.exe, waits (at most 40 s) until no manifest is left and a Kurvo.exe
+// runs, and then a moment longer for any hand-off still to come; the Kurvo.exe processes
+// running then are counted and ended.
+Settled StartKurvoUntilSettled(const fs::path& f) {
+    Settled settled;
+    const auto start = std::chrono::steady_clock::now();
+    settled.Kurvo = RunUpdater({}, (f / "Kurvo.exe").string());
+    while ((fs::exists(f / ".kurvo-update") || ProcessesOf(f / "Kurvo.exe").empty()) &&
+           std::chrono::steady_clock::now() < start + 40s)
+        std::this_thread::sleep_for(50ms);
+    settled.Took = std::chrono::steady_clock::now() - start;
+    std::this_thread::sleep_for(500ms);
+    const auto running = ProcessesOf(f / "Kurvo.exe");
+    for (const int pid : running)
+        kill(pid, SIGKILL);
+    settled.Running = running.size();
+    return settled;
+}
+
 // Kurvo start -> updater -> a file that cannot go in -> Kurvo start -> ...: bounded. After the
 // last attempt the update is given up and Kurvo runs on the files it has.
 TEST(UpdaterFaults, AnInstallThatNeverFinishesIsGivenUpAfterItsAttempts) {
@@ -358,26 +383,33 @@ TEST(UpdaterFaults, AnInstallThatNeverFinishesIsGivenUpAfterItsAttempts) {
     StageUpdate(f, {{"data.txt", "new"}, {"blocked", "new"}});
     WriteFile(f / ".kurvo-installing", "1\n"); // the exit's hand-off was the first
 
-    const auto start = std::chrono::steady_clock::now();
-    const UpdaterRun kurvo = RunUpdater({}, (f / "Kurvo.exe").string());
-    const auto deadline = start + 40s;
-    while ((fs::exists(f / ".kurvo-update") || ProcessesOf(f / "Kurvo.exe").empty()) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    const auto took = std::chrono::steady_clock::now() - start;
-    std::this_thread::sleep_for(500ms);
-    const auto running = ProcessesOf(f / "Kurvo.exe");
-    for (const int pid : running)
-        kill(pid, SIGKILL);
-
-    EXPECT_EQ(kurvo.ExitStatus, 0) << kurvo.Errors;
-    EXPECT_EQ(running.size(), 1u) << "Kurvo runs once the update is given up";
-    EXPECT_GE(took, 5s) << "two more attempts, each for the bound of its file";
-    EXPECT_LT(took, 20s);
+    const Settled settled = StartKurvoUntilSettled(f);
+    EXPECT_EQ(settled.Kurvo.ExitStatus, 0) << settled.Kurvo.Errors;
+    EXPECT_EQ(settled.Running, 1u) << "Kurvo runs once the update is given up";
+    EXPECT_GE(settled.Took, 5s) << "two more attempts, each for the bound of its file";
+    EXPECT_LT(settled.Took, 20s);
     EXPECT_EQ(ReadFile(f / "data.txt"), "new");
     EXPECT_TRUE(fs::is_directory(f / "blocked" / "inside"));
     EXPECT_EQ(FileNames(f), (std::set<std::string>{"Kurvo.exe", "blocked", "data.txt"}))
         << "no copy, manifest, marker or updater left";
+}
+
+// A marker the updater cannot replace (as on a full disk) leaves the attempts uncounted: Kurvo
+// start -> updater -> Kurvo start -> ... must still end, with the install finished.
+TEST(UpdaterFaults, AnInstallWhoseAttemptsCannotBeCountedDoesNotRestartForever) {
+    TempFolder folder(BesideTheBuild());
+    const fs::path f = folder.Path();
+    fs::create_hard_link(KURVO_KURVO_EXE, f / "Kurvo.exe");
+    WriteFile(f / "data.txt", "old");
+    StageUpdate(f, {{"data.txt", "new"}});
+    WriteFile(f / ".kurvo-installing", "1\n");
+    fs::permissions(f / ".kurvo-installing", fs::perms::owner_read);
+
+    const Settled settled = StartKurvoUntilSettled(f);
+    EXPECT_EQ(settled.Kurvo.ExitStatus, 0) << settled.Kurvo.Errors;
+    EXPECT_EQ(settled.Running, 1u) << "Kurvo runs, and is no longer handed off";
+    EXPECT_EQ(ReadFile(f / "data.txt"), "new");
+    EXPECT_EQ(FileNames(f), (std::set<std::string>{"Kurvo.exe", "data.txt"}));
 }
 
 } // namespace
