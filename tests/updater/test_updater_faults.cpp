@@ -395,21 +395,39 @@ TEST(UpdaterFaults, AnInstallThatNeverFinishesIsGivenUpAfterItsAttempts) {
 }
 
 // A marker the updater cannot replace (as on a full disk) leaves the attempts uncounted: Kurvo
-// start -> updater -> Kurvo start -> ... must still end, with the install finished.
+// start -> updater -> Kurvo start -> ... must still end, with the install finished, or given up
+// at once when a file cannot go in.
 TEST(UpdaterFaults, AnInstallWhoseAttemptsCannotBeCountedDoesNotRestartForever) {
-    TempFolder folder(BesideTheBuild());
-    const fs::path f = folder.Path();
-    fs::create_hard_link(KURVO_KURVO_EXE, f / "Kurvo.exe");
-    WriteFile(f / "data.txt", "old");
-    StageUpdate(f, {{"data.txt", "new"}});
-    WriteFile(f / ".kurvo-installing", "1\n");
-    fs::permissions(f / ".kurvo-installing", fs::perms::owner_read);
+    struct Case {
+        const char* what;
+        bool blocked; // a folder with a file in it stands in the way of the entry "blocked"
+        std::set<std::string> left;
+    };
+    const Case cases[] = {
+        {"every file goes in", false, {"Kurvo.exe", "data.txt"}},
+        {"a file cannot go in", true, {"Kurvo.exe", "blocked", "data.txt"}},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder(BesideTheBuild());
+        const fs::path f = folder.Path();
+        fs::create_hard_link(KURVO_KURVO_EXE, f / "Kurvo.exe");
+        WriteFile(f / "data.txt", "old");
+        std::vector<StagedFile> staged{{"data.txt", "new"}};
+        if (c.blocked) {
+            fs::create_directories(f / "blocked" / "inside");
+            staged.push_back({"blocked", "new"});
+        }
+        StageUpdate(f, staged);
+        WriteFile(f / ".kurvo-installing", "1\n");
+        fs::permissions(f / ".kurvo-installing", fs::perms::owner_read);
 
-    const Settled settled = StartKurvoUntilSettled(f);
-    EXPECT_EQ(settled.Kurvo.ExitStatus, 0) << settled.Kurvo.Errors;
-    EXPECT_EQ(settled.Running, 1u) << "Kurvo runs, and is no longer handed off";
-    EXPECT_EQ(ReadFile(f / "data.txt"), "new");
-    EXPECT_EQ(FileNames(f), (std::set<std::string>{"Kurvo.exe", "data.txt"}));
+        const Settled settled = StartKurvoUntilSettled(f);
+        EXPECT_EQ(settled.Kurvo.ExitStatus, 0) << c.what << ": " << settled.Kurvo.Errors;
+        EXPECT_EQ(settled.Running, 1u) << c.what << ": Kurvo runs, and is no longer handed off";
+        EXPECT_LT(settled.Took, 20s) << c.what;
+        EXPECT_EQ(ReadFile(f / "data.txt"), "new") << c.what;
+        EXPECT_EQ(FileNames(f), c.left) << c.what << ": no copy, manifest, marker or updater left";
+    }
 }
 
 } // namespace
