@@ -73,14 +73,18 @@ mode_t ModeFor(const std::string& copy, const std::string& target, const std::st
     return IsProgramName(name) ? mode | ((mode & 0444) >> 2) | S_IXUSR : mode;
 }
 
-// The mode reaches the disk with the copy before the copy takes the target's name.
-int TakeMode(const std::string& copy, mode_t mode) {
-    if (chmod(copy.c_str(), mode) != 0) return errno;
-    const int fd = open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+int SyncFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return errno;
     const int error = fsync(fd) == 0 ? 0 : errno;
     close(fd);
     return error;
+}
+
+// The mode reaches the disk with the copy before the copy takes the target's name.
+int TakeMode(const std::string& copy, mode_t mode) {
+    if (chmod(copy.c_str(), mode) != 0) return errno;
+    return SyncFile(copy);
 }
 
 // One try. Only a target a rename cannot replace is removed first: an empty folder. A failure
@@ -129,9 +133,16 @@ std::vector<std::string> SwapEntries(const std::string& folder, const UpdateMani
         }
         if (state == EntryState::Staged) staged.push_back(entry.Name);
     }
-    if (!begun && !staged.empty())
+    if (!begun && !staged.empty()) {
+        // Every copy's bytes are on disk before the marker, so that no power cut after it can
+        // turn one copy into a broken one while others are already in.
+        for (const std::string& name : staged)
+            if (const int error = SyncFile(folder + name + kStagedSuffix))
+                return {"cannot sync " + folder + name + kStagedSuffix + ": " + ErrorText(error) +
+                        "; " + version + " waits for the next run"};
         if (const int error = RecordInstallAttempt(folder, 1))
             return {"cannot record the install of " + version + ": " + ErrorText(error)};
+    }
     std::vector<std::string> left;
     for (const std::string& name : staged)
         if (const int error = SwapIn(folder, name))

@@ -271,8 +271,9 @@ TEST(UpdaterFaults, AKillJustAfterAFailedRenameLosesNoFile) {
     versions.ExpectWhole(f, "killed after the failed rename");
 }
 
-// Each copy reaches the disk with its mode before it takes its name, and the folder after it;
-// the marker is on disk before the first rename, and the manifest goes only after the last.
+// Each copy's bytes reach the disk before the marker, and its mode before it takes its name,
+// and the folder after it; the marker is on disk before the first rename, and the manifest goes
+// only after the last.
 TEST(UpdaterFaults, EachStepReachesTheDiskBeforeTheNextDependsOnIt) {
     const Versions versions(kOldScript);
     const auto calls = CleanRunCalls(versions);
@@ -308,8 +309,8 @@ TEST(UpdaterFaults, EachStepReachesTheDiskBeforeTheNextDependsOnIt) {
         const std::string copy = "/" + file.Name + "_u$";
         const size_t rename = find(0, "rename", "/" + file.Name + "$");
         ASSERT_LT(rename, calls.size()) << file.Name;
-        EXPECT_LT(find(0, "chmod", copy), find(0, "fsync", copy)) << file.Name;
-        EXPECT_LT(find(0, "fsync", copy), rename) << file.Name;
+        EXPECT_LT(find(0, "fsync", copy), marker) << file.Name << ": its bytes, before any goes in";
+        EXPECT_LT(find(find(0, "chmod", copy), "fsync", copy), rename) << file.Name << ": its mode";
         EXPECT_LT(folderSync(rename), std::min(find(rename + 1, "rename", ""), calls.size() - 1))
             << file.Name;
         lastRename = std::max(lastRename, rename);
