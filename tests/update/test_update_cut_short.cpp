@@ -1,8 +1,9 @@
 // Updates that end before they are installed, with the real programs (see UpdateEndToEnd.h):
 // a signal in the middle of a file or of its signature, a second file that never comes, names
-// no update may replace, error pages, bodies past their bounds, and an updater that cannot be
-// written at the exit. Each leaves no copy, no temporary file and no manifest behind, starts no
-// updater, and the next update then installs its own version's files only.
+// no update may replace, error pages, bodies past their bounds, a copy that cannot be synced to
+// the disk, and an updater that cannot be written at the exit. Each leaves no copy, no temporary
+// file and no manifest behind, starts no updater, and the next update then installs its own
+// version's files only.
 #include "UpdateEndToEnd.h"
 
 #include <cstring>
@@ -27,6 +28,8 @@ struct Case {
     // What stands in the program folder before the run and is still there after it; removed
     // before the next update.
     std::string obstacle{};
+    // KURVO_FAULT_FAIL for the run's file operations in the program folder (fault_shim.c).
+    std::string failing{};
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -105,7 +108,13 @@ TEST_P(CutShortUpdate, LeavesNothingAndTheNextUpdateInstallsItsOwnFilesOnly) {
     if (c.script) c.script(server);
     if (!c.obstacle.empty()) fs::create_directories(folder / c.obstacle / "inside");
 
-    const pid_t driver = StartUpdate(key);
+    std::vector<std::string> faults;
+    if (!c.failing.empty())
+        faults = {"LD_PRELOAD=" KURVO_FAULT_SHIM, "KURVO_FAULT_FOLDER=" + folder.string() + "/",
+                  "KURVO_FAULT_FAIL=" + c.failing,
+                  // A sanitized build's runtime wants to come first; the shim does not interpose.
+                  "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    const pid_t driver = StartUpdate(key, faults);
     ASSERT_GT(driver, 0);
     std::optional<std::chrono::steady_clock::time_point> requested, failed;
     const bool ended = WaitUntil(
@@ -213,7 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "AnUpdaterThatCannotBeWritten",
              .files = kProgramAndReadme,
              .message = "Error!|16|The update could not be installed!\r\n17 - File exists",
-             .obstacle = "KurvoUpdater.exe"}),
+             .obstacle = "KurvoUpdater.exe"},
+        Case{.name = "ACopyWhoseBytesCannotReachTheDisk",
+             .files = kProgramAndReadme,
+             .message = "Error!|16|The file 'Readme.txt' did not arrive whole in 3 "
+                        "attempts!\r\nPlease contact the developer at '" KURVO_CONTACT "'!",
+             .failing = "fsync:1+:/.kurvo-download-Readme.txt-"}),
     CaseName);
 
 } // namespace
