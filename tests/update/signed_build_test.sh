@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # A publisher's whole way as the README gives it, on a copy of the sources whose project version
-# is changed in its one place: a key pair from kurvo-cli keygen, the program configured with
-# -DKURVO_UPDATE_PUBLIC_KEY=<the printed key> and built, versions published with kurvo-cli
-# publish and checked with kurvo-cli verify. The program built so, with no test override of its
-# keys or its server, then
-#   - shows the changed version in About, and the archive name and the metainfo carry it;
-#   - refuses an older version signed by the same key (the server-error message, no review);
-#   - takes a newer one end to end: login, review, download, hand-off, and the updater swaps
-#     the files in and starts the new Kurvo.exe.
+# is changed in its one place: two key pairs from kurvo-cli keygen, as a publisher has them while
+# moving to a new key, the program configured with -DKURVO_UPDATE_PUBLIC_KEY="OLD;NEW" (the
+# printed keys) and built, versions published with kurvo-cli publish and checked with kurvo-cli
+# verify. The program built so, with no test override of its keys or its server, then
+#   - shows the changed version in About, and the archive name and the metainfo carry it, as
+#     do the Debian package, its changelog and manual pages in a build without self-update;
+#   - refuses an older version signed by the old key (the server-error message, no review);
+#   - takes a newer one signed by the new key end to end: login, review, download, hand-off,
+#     and the updater swaps the files in and starts the new Kurvo.exe.
 # The versions are 2.7.9, 2.7.8 and 2.7.10, which compare the other way round as texts.
+#
+# Only the program under test is built anew (the end-to-end driver, Kurvo's main window with
+# the update dialogs): keygen, publish and verify are the kurvo-cli of the build under test,
+# whose keys and version they do not depend on.
 #
 #   signed_build_test.sh SOURCE_DIR BUILD_TYPE SANITIZE
 # The build uses CMAKE_BUILD_PARALLEL_LEVEL jobs when it is set, else one per processor.
@@ -48,45 +53,63 @@ for _ in $(seq 100); do [ -s "$WORK/port" ] && break; sleep 0.1; done
 PORT=$(head -n1 "$WORK/port")
 [ -n "$PORT" ] || fail "the update server did not start"
 
-# The publisher's key, from the kurvo-cli of the build under test.
-"$KURVO_BIN_DIR/kurvo-cli" keygen "$WORK/publisher.key" >"$WORK/keygen.out"
-KEY=$(sed -n 's/^KURVO_UPDATE_PUBLIC_KEY=//p' "$WORK/keygen.out")
-grep -Eq '^key id [0-9a-f]{16}$' "$WORK/keygen.out" || fail "keygen printed no key id: $(cat "$WORK/keygen.out")"
+# The publisher's old and new keys.
+CLI=$KURVO_BIN_DIR/kurvo-cli
+keygen() { # NAME: the public key keygen printed for NAME.key
+    "$CLI" keygen "$WORK/$1.key" >"$WORK/$1.out"
+    grep -Eq '^key id [0-9a-f]{16}$' "$WORK/$1.out" || fail "keygen printed no key id: $(cat "$WORK/$1.out")"
+    sed -n 's/^KURVO_UPDATE_PUBLIC_KEY=//p' "$WORK/$1.out"
+}
+OLD_KEY=$(keygen old)
+NEW_KEY=$(keygen new)
 
 BUILD=$WORK/build
 cmake -S "$WORK/src" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" -DKURVO_SANITIZE="$SANITIZE" \
-    -DKURVO_UPDATE_PUBLIC_KEY="$KEY" -DKURVO_UPDATE_BASE_URL="http://127.0.0.1:$PORT/kurvo/" \
-    >"$WORK/configure.log" 2>&1 || { cat "$WORK/configure.log"; fail "the configuration with the key failed"; }
+    -DKURVO_UPDATE_PUBLIC_KEY="$OLD_KEY;$NEW_KEY" -DKURVO_UPDATE_BASE_URL="http://127.0.0.1:$PORT/kurvo/" \
+    >"$WORK/configure.log" 2>&1 || { cat "$WORK/configure.log"; fail "the configuration with the keys failed"; }
 cmake --build "$BUILD" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
-    --target Kurvo kurvo-cli kurvo-update-driver >"$WORK/build.log" 2>&1 ||
-    { tail -n 40 "$WORK/build.log"; fail "the build with the key failed"; }
-BIN=$BUILD/bin
+    --target kurvo-update-driver >"$WORK/build.log" 2>&1 ||
+    { tail -n 40 "$WORK/build.log"; fail "the build with the keys failed"; }
 
 grep -q "<release version=\"$OWN\"" "$BUILD/packaging/$KURVO_APP_ID.metainfo.xml" ||
     fail "the metainfo does not carry $OWN"
 grep -q "CPACK_PACKAGE_FILE_NAME \"kurvo-$OWN-linux-" "$BUILD/CPackConfig.cmake" ||
     fail "the archive is not named for $OWN"
 
-# A program folder of the built program, with a blank in its name, and a release to publish.
+# The Debian package's build, without self-update, takes it too: the package's version, its
+# changelog and the manual pages, all written by the configuration, which is all it needs here.
+DEB=$WORK/build-deb
+cmake -S "$WORK/src" -B "$DEB" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" -DKURVO_SELF_UPDATE=OFF \
+    -DKURVO_BUILD_TESTS=OFF >"$WORK/configure-deb.log" 2>&1 ||
+    { cat "$WORK/configure-deb.log"; fail "the configuration of the Debian package failed"; }
+grep -q "CPACK_PACKAGE_VERSION \"$OWN\"" "$DEB/CPackConfig.cmake" || fail "the Debian package is not $OWN"
+[ "$(head -n1 "$DEB/packaging/debian/changelog")" = "kurvo ($OWN) stable; urgency=medium" ] ||
+    fail "the changelog is not of $OWN"
+for page in kurvo kurvo-cli; do
+    head -n1 "$DEB/packaging/debian/$page.1" | grep -q " \"Kurvo $OWN\" " ||
+        fail "the manual page $page.1 does not name $OWN"
+done
+
+# A program folder, with a blank in its name, and a release to publish.
 FOLDER="$WORK/Kurvo program"
 mkdir "$FOLDER" "$WORK/release"
-cp "$BIN/Kurvo.exe" "$BIN/kurvo-cli" "$FOLDER/"
+cp "$KURVO_BIN_DIR/Kurvo.exe" "$CLI" "$FOLDER/"
 echo -n 'the old readme' >"$FOLDER/Readme.txt"
 cp "$SRC/tests/support/kurvo-standin.sh" "$WORK/release/Kurvo.exe"
 echo -n 'the new readme' >"$WORK/release/Readme.txt"
-publish() { # VERSION
-    "$BIN/kurvo-cli" publish "$WORK/publisher.key" "$1" "$WORK/release" "$ANSWERS" >/dev/null
-    "$BIN/kurvo-cli" verify "$KEY" "$ANSWERS" "$1" >/dev/null || fail "verify refused $1"
+publish() { # VERSION KEY_NAME KEY
+    "$CLI" publish "$WORK/$2.key" "$1" "$WORK/release" "$ANSWERS" >/dev/null
+    "$CLI" verify "$3" "$ANSWERS" "$1" >/dev/null || fail "verify refused $1"
 }
 update() { # the driver's exit status; its stderr in driver.err
     local status=0
     : >"$WORK/requests.log"
-    "$BIN/kurvo-update-driver" "$FOLDER/" "$WORK/messages.txt" 2>"$WORK/driver.err" || status=$?
+    "$BUILD/bin/kurvo-update-driver" "$FOLDER/" "$WORK/messages.txt" 2>"$WORK/driver.err" || status=$?
     echo "$status"
 }
 LOGIN="Login Success!|64|Login Successful, starting AutoUpdate!"
 
-publish "$OLDER"
+publish "$OLDER" old "$OLD_KEY"
 status=$(update)
 [ "$status" = 4 ] || fail "an older signed version was not refused (status $status): $(cat "$WORK/messages.txt")"
 grep -q "About shows Version $OWN" "$WORK/driver.err" || fail "About does not show $OWN: $(cat "$WORK/driver.err")"
@@ -94,7 +117,7 @@ grep -q "About shows Version $OWN" "$WORK/driver.err" || fail "About does not sh
     fail "no server error for $OLDER: $(cat "$WORK/messages.txt")"
 ! grep -q about.asp "$WORK/requests.log" || fail "the review of $OLDER was fetched"
 
-publish "$NEWER"
+publish "$NEWER" new "$NEW_KEY"
 status=$(update)
 [ "$status" = 0 ] || fail "the signed update ended with status $status: $(cat "$WORK/messages.txt" "$WORK/driver.err")"
 for _ in $(seq 200); do [ -e "$FOLDER/started.txt" ] && break; sleep 0.1; done
@@ -104,4 +127,4 @@ cmp -s "$FOLDER/Kurvo.exe" "$WORK/release/Kurvo.exe" || fail "Kurvo.exe was not 
 for request in about.asp about.sig Kurvo.exe.bin Kurvo.exe.sig Readme.txt.bin Readme.txt.sig; do
     grep -q "GET /kurvo/$NEWER/$request " "$WORK/requests.log" || fail "$request was not fetched"
 done
-echo "signed build: $OWN refused $OLDER and took $NEWER"
+echo "signed build: $OWN refused $OLDER and took $NEWER signed by its second key"

@@ -93,6 +93,7 @@ TEST_F(Login, EachOutcomeOfTheVersionCheck) {
          "You download the new version!",
          {"disabled", "enabled", "review 1.0.1"}},
         {"|0.9.9|", notNewer, {"disabled", "enabled"}},
+        {"|1.0.x|", notNewer, {"disabled", "enabled"}}, // a field that is no number
         {"", notNewer, {"disabled", "enabled"}},
     };
     server->Answer("checkuser.asp", "User logged in successfully!");

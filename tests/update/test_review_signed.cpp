@@ -150,6 +150,11 @@ TEST_F(SignedReview, AnythingElseIsNeitherShownNorKeptAndNothingIsDownloaded) {
          }},
         {"a signature by another key",
          [&] { WriteFile(sig, stranger.SignReview("1.0.1", about)); }},
+        {"another key's signature under the publisher's key id",
+         [&] {
+             WriteFile(sig, WithField(stranger.SignReview("1.0.1", about), 1,
+                                      update::KeyIdText(update::KeyIdOf(publisher.Key))));
+         }},
         {"an unknown key id",
          [&] {
              WriteFile(sig, WithField(good, 1, update::KeyIdText(update::KeyIdOf(stranger.Key))));
