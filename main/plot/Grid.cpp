@@ -18,7 +18,7 @@ void CheckDrawable(const PlotState& s) {
 
 } // namespace
 
-bool DrawGrid(const PlotState& state, Surface& field, const std::function<bool()>& betweenLines) {
+bool DrawGrid(const PlotState& state, DrawSink& field, const std::function<bool()>& betweenLines) {
     const int32_t minX = state.MinX, maxX = state.MaxX, minY = state.MinY, maxY = state.MaxY;
     try {
         CheckDrawable(state);
