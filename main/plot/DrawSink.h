@@ -31,10 +31,10 @@ class DrawSink {
 };
 
 // Every operation to both sinks, the first first: where the first refuses one (a Scale without
-// area), the second never sees it.
-class DrawTee final : public DrawSink {
+// area), the second never sees it. Of the sinks' own types, so that their calls need no lookup.
+template <class First, class Second> class DrawTee final : public DrawSink {
   public:
-    DrawTee(DrawSink& first, DrawSink& second) : first_(first), second_(second) {}
+    DrawTee(First& first, Second& second) : first_(first), second_(second) {}
 
     int Width() const override { return first_.Width(); }
     int Height() const override { return first_.Height(); }
@@ -72,8 +72,8 @@ class DrawTee final : public DrawSink {
     }
 
   private:
-    DrawSink& first_;
-    DrawSink& second_;
+    First& first_;
+    Second& second_;
 };
 
 } // namespace kurvo
