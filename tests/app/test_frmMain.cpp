@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 
 namespace kurvo {
@@ -45,8 +44,13 @@ std::string ConfigXml(const std::string& formula, int colour, int minX, int maxX
 }
 
 // An SVG without the number cairo gives each drawing it makes in a process.
-std::string NumberlessSvg(const std::string& svg) {
-    return std::regex_replace(svg, std::regex("id=\"surface[0-9]+\""), "id=\"surface\"");
+std::string NumberlessSvg(std::string svg) {
+    const std::string id = "id=\"surface";
+    for (size_t at = svg.find(id); at != std::string::npos; at = svg.find(id, at + 1)) {
+        const size_t digits = at + id.size();
+        svg.erase(digits, svg.find('"', digits) - digits);
+    }
+    return svg;
 }
 
 class MainWindow : public ::testing::Test {

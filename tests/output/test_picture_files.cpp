@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 
 namespace kurvo {
@@ -190,11 +189,13 @@ TEST_F(PictureFiles, SvgAndPdfRenderBackLikeTheBmpAndPassTheirCheckers) {
     EXPECT_NE(ReadBytes(info).find("243.75 x 243.75 pts"), std::string::npos);
 }
 
-// The paths of the SVG drawn in the colour given.
+// The paths of the SVG stroked in the colour given (a dot is filled, not stroked).
 int PathsInColour(const std::string& svg, const std::string& rgb) {
-    const std::regex path("<path [^>]*stroke:" + rgb + ";");
-    return static_cast<int>(
-        std::distance(std::sregex_iterator(svg.begin(), svg.end(), path), std::sregex_iterator()));
+    int paths = 0;
+    for (size_t at = svg.find("<path "); at != std::string::npos; at = svg.find("<path ", at + 1))
+        paths += svg.compare(svg.find("stroke:", at + 11), 7 + rgb.size() + 1,
+                             "stroke:" + rgb + ";") == 0;
+    return paths;
 }
 
 TEST_F(PictureFiles, EachUnbrokenPieceOfACurveIsOnePath) {
@@ -210,7 +211,7 @@ TEST_F(PictureFiles, EachUnbrokenPieceOfACurveIsOnePath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Formula);
         const Drawn d(OneFormula(c.Formula));
-        EXPECT_EQ(PathsInColour(EncodeSvg(d.Vector), "rgb\\(0%,0%,100%\\)"), c.Pieces);
+        EXPECT_EQ(PathsInColour(EncodeSvg(d.Vector), "rgb(0%,0%,100%)"), c.Pieces);
     }
 }
 
