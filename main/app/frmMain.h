@@ -10,11 +10,15 @@
 // - Exit from the menu runs the exit sequence by closing the window, so the program ends as the
 //   user asked; the sequence runs once.
 // - Closing the window during a drawing run ends the run at its next event pass.
+// - A Draw during a run (the menu, a zoom, a pan, a redraw after a dialog) ends that run at its
+//   next event pass and starts a new one, so the finished picture is always a single run's.
+#include "app/FieldExplorer.h"
 #include "app/FieldView.h"
 #include "core/PlotState.h"
 #include "narration/mdlAgent.h"
 #include "output/VectorPicture.h"
 #include "plot/DrawRun.h"
+#include "plot/FieldNavigation.h"
 #include "plot/Surface.h"
 
 #include <QMainWindow>
@@ -45,6 +49,7 @@ class frmMain : public QMainWindow {
     // The field's vector recording, which SVG and PDF files and the clipboard's SVG take.
     const VectorPicture& FieldVector() const { return fieldVector_; }
     FieldView* FieldWidget() const { return picDrawTable_; }
+    FieldExplorer* Explorer() const { return explorer_; }
 
     void ShowStatus(const QString& text);
     QString StatusText() const;
@@ -66,6 +71,14 @@ class frmMain : public QMainWindow {
     void ArrangeStatusLine();
     void ShowDrawProperties();
     bool PassEvents();
+    // Exploring the field: the mouse on it and the View menu (frmMainView.cpp).
+    void BuildView();
+    void MoveField(const FieldBounds& bounds);
+    void StopDrawing();
+
+    // How the run going on is to end: as it goes, or at its next event pass, to be started
+    // again or not (a drag moves the field until the button is let go).
+    enum class RunEnd { AsItGoes, Restart, Stop };
 
     PlotState state_;
     AgentObject narratorAgent_;
@@ -78,6 +91,12 @@ class frmMain : public QMainWindow {
     QWidget* picStatus_ = nullptr;
     ElidingLabel* lblStatus_ = nullptr;
     bool closed_ = false;
+    FieldExplorer* explorer_ = nullptr;
+    // The bounds Reset View goes back to: the last read from Config.XML or confirmed in Draw
+    // Field Properties.
+    FieldBounds setBounds_;
+    bool drawing_ = false;
+    RunEnd runEnd_ = RunEnd::AsItGoes;
 };
 
 } // namespace kurvo

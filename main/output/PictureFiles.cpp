@@ -49,7 +49,7 @@ void SetColour(cairo_t* cr, Colour c) {
 // on the screen. A dot is the square the raster sets; a line is as wide as its pen, with square
 // ends like the raster's blocks and round corners where a curve turns back on itself.
 void Paint(cairo_t* cr, const VectorPicture& picture) {
-    SetColour(cr, picture.Background());
+    SetColour(cr, picture.BackColor());
     cairo_rectangle(cr, 0, 0, picture.Width(), picture.Height());
     cairo_fill(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);

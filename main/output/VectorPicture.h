@@ -58,7 +58,7 @@ class VectorPicture final : public DrawSink {
     void SetDrawWidth(int w) override;
     void SetAutoRedraw(bool on) override;
 
-    Colour Background() const { return background_; }
+    Colour BackColor() const override { return background_; }
     const std::vector<Stroke>& Strokes() const { return strokes_; }
     const std::vector<VectorSystem>& Systems() const { return systems_; }
     // Where a point of the stroke lies on the area, in pixels from its top-left corner: the

@@ -15,6 +15,8 @@ class DrawSink {
     // The inner area in pixels.
     virtual int Width() const = 0;
     virtual int Height() const = 0;
+    // What Cls clears to.
+    virtual Colour BackColor() const = 0;
 
     // (x1, y1) becomes the centre of the top-left pixel, (x2, y2) that of the bottom-right one.
     // Throws VbError for corners that span no area.
@@ -38,6 +40,7 @@ template <class First, class Second> class DrawTee final : public DrawSink {
 
     int Width() const override { return first_.Width(); }
     int Height() const override { return first_.Height(); }
+    Colour BackColor() const override { return first_.BackColor(); }
     void Scale(double x1, double y1, double x2, double y2) override {
         first_.Scale(x1, y1, x2, y2);
         second_.Scale(x1, y1, x2, y2);

@@ -76,7 +76,7 @@ class Surface final : public DrawSink {
     void SetForeColor(Colour c) override { foreColor_ = c; }
     Colour ForeColor() const { return foreColor_; }
     void SetBackColor(Colour c) { backColor_ = c; }
-    Colour BackColor() const { return backColor_; }
+    Colour BackColor() const override { return backColor_; }
     void SetDrawWidth(int w) override;
     int DrawWidth() const { return drawWidth_; }
     void SetAutoRedraw(bool on) override;
