@@ -45,16 +45,25 @@ void SetColour(cairo_t* cr, Colour c) {
                          ((v >> 16) & 0xFF) / 255.0);
 }
 
+// A straight line of one segment, which may share its path with the like lines around it.
+bool IsSegment(const Stroke& s) {
+    return s.Points.size() == 2;
+}
+
 // The background, then every stroke in the order drawn, so later curves cover earlier ones as
 // on the screen. A dot is the square the raster sets; a line is as wide as its pen, with square
-// ends like the raster's blocks and round corners where a curve turns back on itself.
+// ends like the raster's blocks and round corners where a curve turns back on itself. Segments
+// drawn one after another in one pen, as the grid's lines are, make one path: a file of a wide
+// field's thousands of grid lines then carries their pen once.
 void Paint(cairo_t* cr, const VectorPicture& picture) {
     SetColour(cr, picture.BackColor());
     cairo_rectangle(cr, 0, 0, picture.Width(), picture.Height());
     cairo_fill(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (const Stroke& stroke : picture.Strokes()) {
+    const std::vector<Stroke>& strokes = picture.Strokes();
+    for (size_t i = 0; i < strokes.size(); ++i) {
+        const Stroke& stroke = strokes[i];
         SetColour(cr, stroke.Pen);
         if (stroke.Points.size() == 1) {
             const VectorPoint p = picture.Place(stroke, stroke.Points.front());
@@ -64,11 +73,17 @@ void Paint(cairo_t* cr, const VectorPicture& picture) {
             continue;
         }
         cairo_set_line_width(cr, stroke.Width);
-        bool first = true;
-        for (const VectorPoint& point : stroke.Points) {
-            const VectorPoint p = picture.Place(stroke, point);
-            (first ? cairo_move_to : cairo_line_to)(cr, p.X, p.Y);
-            first = false;
+        for (size_t k = 0; k < stroke.Points.size(); ++k) {
+            const VectorPoint p = picture.Place(stroke, stroke.Points[k]);
+            (k == 0 ? cairo_move_to : cairo_line_to)(cr, p.X, p.Y);
+        }
+        while (IsSegment(stroke) && i + 1 < strokes.size() && IsSegment(strokes[i + 1]) &&
+               strokes[i + 1].Pen == stroke.Pen && strokes[i + 1].Width == stroke.Width) {
+            const Stroke& next = strokes[++i];
+            const VectorPoint a = picture.Place(next, next.Points[0]);
+            const VectorPoint b = picture.Place(next, next.Points[1]);
+            cairo_move_to(cr, a.X, a.Y);
+            cairo_line_to(cr, b.X, b.Y);
         }
         cairo_stroke(cr);
     }
