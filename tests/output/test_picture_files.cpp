@@ -61,12 +61,16 @@ struct Case {
     PlotState State;
 };
 // The pictures users see most: the grid alone, the standard formulas on the default field, and
-// on a field whose axes lie on an edge and off the middle.
+// on a field whose axes lie on an edge and off the middle; and a wide field with the view's
+// options on, whose axis numbers are drawn dot by dot.
 std::vector<Case> StandardPictures() {
     PlotState gridAlone;
+    PlotState wide = Standard(-1000, 1000, -10, 10);
+    wide.View.AxisNumbers = wide.View.ReadableGrid = true;
     return {{"grid", gridAlone},
             {"default", Standard(-10, 10, -10, 10)},
-            {"offset", Standard(0, 10, -5, 15)}};
+            {"offset", Standard(0, 10, -5, 15)},
+            {"wide", wide}};
 }
 
 std::string ReadBytes(const fs::path& path) {
