@@ -168,7 +168,14 @@ void PrintPictureFiles(const CollectingReporter& r) {
             const double ms = run + Counter(r, exporting + "." + format + "_ms");
             std::printf(" | %s %.2f ms (%.2f of bmp)", format, ms, ms / (raster + bmp));
         }
-        std::printf("\n  targets: svg and pdf within 3 times bmp, under 4096 KB\n");
+        // The targets are on the export alone: the window has drawn the picture before Export.
+        std::printf("\n  targets: svg and pdf exports within 3 times bmp's, under 4096 KB:");
+        for (const char* format : {"svg", "pdf"}) {
+            const double ratio = Counter(r, exporting + "." + format + "_ms") / bmp;
+            const double kb = Counter(r, exporting + "." + format + "_kb");
+            std::printf(" %s %s", format, ratio <= 3 && kb < 4096 ? "met" : "missed");
+        }
+        std::printf("\n");
     }
     if (std::isnan(Counter(r, "SlotFiles.svg_kb/0"))) return;
     std::printf("\neach formula alone on -1000 to 1000: SVG / PDF in KB (target: under 4096)\n");
