@@ -10,6 +10,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -50,11 +51,78 @@ bool IsSegment(const Stroke& s) {
     return s.Points.size() == 2;
 }
 
+// Parallel segments of one pen along an axis, over one extent, each within a pen's width of the
+// one before it across: together they cover a rectangle, exactly the union of their
+// square-capped strokes.
+struct Band {
+    bool Vertical = false;
+    double Along1 = 0, Along2 = 0; // the common extent along the segments
+    double Across1 = 0, Across2 = 0, LastAcross = 0;
+    VectorPoint FirstA, FirstB; // drawn as a line while the band holds one segment
+    int Count = 0;
+};
+
+// Segments drawn one after another in one pen, as the grid's lines are: they make one path, and
+// where a wide field packs them closer than their width, the band they cover is one rectangle,
+// so a file carries neither their pen nor their ends a thousand times.
+void PaintSegments(cairo_t* cr, const VectorPicture& picture, const Stroke* first, size_t count) {
+    const double width = first->Width, half = width / 2;
+    bool stroked = false;
+    const auto line = [&](VectorPoint a, VectorPoint b) {
+        cairo_move_to(cr, a.X, a.Y);
+        cairo_line_to(cr, b.X, b.Y);
+        stroked = true;
+    };
+    std::vector<Band> bands;
+    Band band;
+    const auto flush = [&] {
+        if (band.Count >= 2) bands.push_back(band);
+        if (band.Count == 1) line(band.FirstA, band.FirstB);
+        band = {};
+    };
+    for (size_t k = 0; k < count; ++k) {
+        const Stroke& stroke = first[k];
+        const VectorPoint a = picture.Place(stroke, stroke.Points[0]);
+        const VectorPoint b = picture.Place(stroke, stroke.Points[1]);
+        const bool vertical = a.X == b.X, horizontal = a.Y == b.Y;
+        if (vertical == horizontal) { // neither along an axis, or no length at all
+            flush();
+            line(a, b);
+            continue;
+        }
+        const double across = vertical ? a.X : a.Y;
+        const double along1 = vertical ? a.Y : a.X, along2 = vertical ? b.Y : b.X;
+        if (band.Count > 0 && band.Vertical == vertical && band.Along1 == along1 &&
+            band.Along2 == along2 && std::abs(across - band.LastAcross) <= width) {
+            ++band.Count;
+            band.Across1 = std::min(band.Across1, across);
+            band.Across2 = std::max(band.Across2, across);
+            band.LastAcross = across;
+            continue;
+        }
+        flush();
+        band = {vertical, along1, along2, across, across, across, a, b, 1};
+    }
+    flush();
+    if (stroked) {
+        cairo_set_line_width(cr, width);
+        cairo_stroke(cr);
+    }
+    for (const Band& b : bands) {
+        const double along1 = std::min(b.Along1, b.Along2) - half;
+        const double along2 = std::max(b.Along1, b.Along2) + half;
+        const double across1 = b.Across1 - half, across2 = b.Across2 + half;
+        if (b.Vertical)
+            cairo_rectangle(cr, across1, along1, across2 - across1, along2 - along1);
+        else
+            cairo_rectangle(cr, along1, across1, along2 - along1, across2 - across1);
+    }
+    if (!bands.empty()) cairo_fill(cr);
+}
+
 // The background, then every stroke in the order drawn, so later curves cover earlier ones as
 // on the screen. A dot is the square the raster sets; a line is as wide as its pen, with square
-// ends like the raster's blocks and round corners where a curve turns back on itself. Segments
-// drawn one after another in one pen, as the grid's lines are, make one path: a file of a wide
-// field's thousands of grid lines then carries their pen once.
+// ends like the raster's blocks and round corners where a curve turns back on itself.
 void Paint(cairo_t* cr, const VectorPicture& picture) {
     SetColour(cr, picture.BackColor());
     cairo_rectangle(cr, 0, 0, picture.Width(), picture.Height());
@@ -72,18 +140,19 @@ void Paint(cairo_t* cr, const VectorPicture& picture) {
             cairo_fill(cr);
             continue;
         }
+        if (IsSegment(stroke)) {
+            size_t count = 1;
+            while (i + count < strokes.size() && IsSegment(strokes[i + count]) &&
+                   strokes[i + count].Pen == stroke.Pen && strokes[i + count].Width == stroke.Width)
+                ++count;
+            PaintSegments(cr, picture, &stroke, count);
+            i += count - 1;
+            continue;
+        }
         cairo_set_line_width(cr, stroke.Width);
         for (size_t k = 0; k < stroke.Points.size(); ++k) {
             const VectorPoint p = picture.Place(stroke, stroke.Points[k]);
             (k == 0 ? cairo_move_to : cairo_line_to)(cr, p.X, p.Y);
-        }
-        while (IsSegment(stroke) && i + 1 < strokes.size() && IsSegment(strokes[i + 1]) &&
-               strokes[i + 1].Pen == stroke.Pen && strokes[i + 1].Width == stroke.Width) {
-            const Stroke& next = strokes[++i];
-            const VectorPoint a = picture.Place(next, next.Points[0]);
-            const VectorPoint b = picture.Place(next, next.Points[1]);
-            cairo_move_to(cr, a.X, a.Y);
-            cairo_line_to(cr, b.X, b.Y);
         }
         cairo_stroke(cr);
     }

@@ -62,15 +62,19 @@ struct Case {
 };
 // The pictures users see most: the grid alone, the standard formulas on the default field, and
 // on a field whose axes lie on an edge and off the middle; and a wide field with the view's
-// options on, whose axis numbers are drawn dot by dot.
+// options on, whose axis numbers are drawn dot by dot, and without the readable grid, whose
+// lines then lie closer than their width.
 std::vector<Case> StandardPictures() {
     PlotState gridAlone;
     PlotState wide = Standard(-1000, 1000, -10, 10);
     wide.View.AxisNumbers = wide.View.ReadableGrid = true;
+    PlotState dense = Standard(-10, 10, -400, 400);
+    dense.View.AxisNumbers = true;
     return {{"grid", gridAlone},
             {"default", Standard(-10, 10, -10, 10)},
             {"offset", Standard(0, 10, -5, 15)},
-            {"wide", wide}};
+            {"wide", wide},
+            {"dense", dense}};
 }
 
 std::string ReadBytes(const fs::path& path) {
@@ -110,21 +114,25 @@ template <class Pred> bool WithinOnePixel(int x, int y, int width, int height, P
     return false;
 }
 
-// Both ways: the share of the BMP's curve pixels with ink of the rendering within one pixel, and
-// the share of the rendering's ink with a BMP pixel of a curve, the grid or an axis within one.
+// Both ways: the share of the BMP's curve pixels (and apart, of its grid's and axes') with ink of
+// the rendering within one pixel, and the share of the rendering's ink with a BMP pixel of a
+// curve, the grid or an axis within one.
 struct Match {
-    double CurvesShown = 1, InkExplained = 1;
+    double CurvesShown = 1, GridShown = 1, InkExplained = 1;
 };
 Match Compare(const Picture& bmp, const QImage& rendered, Colour background) {
     const uint32_t back = PixelOf(background), grid = PixelOf(kGridColour);
     const auto inkAt = [&](int x, int y) { return IsInk(rendered.pixel(x, y), background); };
     const auto drawnAt = [&](int x, int y) { return bmp.At(x, y) != back; };
-    long curves = 0, shown = 0, ink = 0, explained = 0;
+    long curves = 0, shown = 0, grids = 0, gridShown = 0, ink = 0, explained = 0;
     for (int y = 0; y < bmp.Height; ++y)
         for (int x = 0; x < bmp.Width; ++x) {
             if (bmp.At(x, y) != back && bmp.At(x, y) != grid) {
                 ++curves;
                 shown += WithinOnePixel(x, y, bmp.Width, bmp.Height, inkAt);
+            } else if (bmp.At(x, y) == grid) {
+                ++grids;
+                gridShown += WithinOnePixel(x, y, bmp.Width, bmp.Height, inkAt);
             }
             if (inkAt(x, y)) {
                 ++ink;
@@ -133,6 +141,7 @@ Match Compare(const Picture& bmp, const QImage& rendered, Colour background) {
         }
     Match m;
     if (curves > 0) m.CurvesShown = static_cast<double>(shown) / static_cast<double>(curves);
+    if (grids > 0) m.GridShown = static_cast<double>(gridShown) / static_cast<double>(grids);
     if (ink > 0) m.InkExplained = static_cast<double>(explained) / static_cast<double>(ink);
     return m;
 }
@@ -181,6 +190,7 @@ TEST_F(PictureFiles, SvgAndPdfRenderBackLikeTheBmpAndPassTheirCheckers) {
             ASSERT_EQ(image.height(), kField);
             const Match m = Compare(bmp, image, kWhite);
             EXPECT_GE(m.CurvesShown, 0.98);
+            EXPECT_GE(m.GridShown, 0.98);
             EXPECT_GE(m.InkExplained, 0.98);
         }
     }
