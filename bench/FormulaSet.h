@@ -27,15 +27,17 @@ inline double ThreadMilliseconds() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The least CPU time of each of several ways taken in turns, kept as the benchmark's counters
-// by name: in milliseconds, or in another unit by the factor from milliseconds.
+// The least CPU time of each of several ways taken in turns (or the least time by another
+// clock), kept as the benchmark's counters by name: in milliseconds, or in another unit by the
+// factor from milliseconds.
 class LeastTimes {
   public:
-    explicit LeastTimes(double perMillisecond = 1) : perMillisecond_(perMillisecond) {}
+    explicit LeastTimes(double perMillisecond = 1, double (*clock)() = ThreadMilliseconds)
+        : perMillisecond_(perMillisecond), clock_(clock) {}
     template <class Work> void Take(const char* counter, Work&& work) {
-        const double start = ThreadMilliseconds();
+        const double start = clock_();
         work();
-        const double taken = (ThreadMilliseconds() - start) * perMillisecond_;
+        const double taken = (clock_() - start) * perMillisecond_;
         const auto [it, added] = least_.emplace(counter, taken);
         if (!added) it->second = std::min(it->second, taken);
     }
@@ -46,6 +48,7 @@ class LeastTimes {
 
   private:
     double perMillisecond_;
+    double (*clock_)();
     std::map<std::string, double> least_;
 };
 

@@ -130,6 +130,16 @@ void PrintWideField(const CollectingReporter& r) {
         std::printf("field -30000 to 30000, 13 slots: %.0f event passes, longest gap %.2f ms; "
                     "target <= 16 ms\n",
                     passes, gap);
+    const double one = Counter(r, "Workers.one_ms"), all = Counter(r, "Workers.all_ms");
+    if (!std::isnan(one + all))
+        std::printf(
+            "field -30000 to 30000, 13 slots (wall, least of the rounds): %.0f ms with %.0f "
+            "workers, %.0f ms with one; %.0f / one = %.3f (targets: 4 cores <= 0.35, 2 "
+            "cores <= 0.6);\n  longest gap between event passes %.2f ms (one: %.2f ms); "
+            "pixels %s\n",
+            all, Counter(r, "Workers.workers"), one, Counter(r, "Workers.workers"), all / one,
+            Counter(r, "Workers.all_gap_ms"), Counter(r, "Workers.one_gap_ms"),
+            Counter(r, "Workers.same_pixels") == 1 ? "identical" : "DIFFER");
     for (const char* half : {"10", "1000"}) {
         const std::string name = std::string("Window/") + half;
         const double with = Counter(r, name + ".window_ms"),

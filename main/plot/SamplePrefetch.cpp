@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -40,8 +41,8 @@ namespace {
 // A worker takes this many blocks at a time, so that the lock is taken once in a while; at most
 // kAhead of them are evaluated ahead of the drawing (2 MB of Y values), and workers that have
 // filled them rest until the drawing has taken a quarter.
-constexpr size_t kChunk = 8;
-constexpr size_t kAhead = 64;
+constexpr size_t kChunk = 16;
+constexpr size_t kAhead = 32;
 constexpr size_t kRefill = kAhead * 3 / 4;
 constexpr size_t kKeptBlocks = RoundedXs::kKept / kSampleBlock;
 
@@ -112,28 +113,26 @@ struct PlannedSlot {
 // the drawing's thread (which found it open, or has passed it).
 enum BlockState : int32_t { kOpen, kWorking, kDone, kLeft };
 
-// Lets the drawing sleep until a worker has done the block it waits for. (std::atomic's wait
-// missed a wake-up now and then with GCC 12's library.) Either the worker sees Waiting, or the
-// drawing sees the block done.
-struct BlockWaiter {
-    std::mutex Lock;
-    std::condition_variable Done;
-    std::atomic<bool> Waiting{false};
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
-    void Finished(std::atomic<int32_t>& state) {
-        state.store(kDone);
-        if (!Waiting.load()) return;
-        { const std::lock_guard<std::mutex> held(Lock); }
-        Done.notify_all();
+// Whether a worker finishes the block within a short wait: a block takes a few microseconds,
+// less than falling asleep and waking again. A worker that takes longer has lost its core, and
+// the drawing does not wait for it to come back.
+bool FinishedSoon(const std::atomic<int32_t>& state) {
+    constexpr auto kLongest = std::chrono::microseconds(30);
+    const auto start = std::chrono::steady_clock::now();
+    for (int spin = 1;; ++spin) {
+        if (state.load(std::memory_order_acquire) != kWorking) return true;
+        Pause();
+        if (spin % 64 == 0 && std::chrono::steady_clock::now() - start > kLongest) return false;
     }
-    void Await(const std::atomic<int32_t>& state) {
-        if (state.load(std::memory_order_acquire) != kWorking) return;
-        std::unique_lock<std::mutex> held(Lock);
-        Waiting.store(true);
-        Done.wait(held, [&] { return state.load() != kWorking; });
-        Waiting.store(false);
-    }
-};
+}
 
 // A few blocks in a row of one slot, evaluated by one worker block by block, from the moment it
 // takes them until the drawing has passed the last of them.
@@ -143,7 +142,6 @@ struct Entry {
     std::array<double, kChunk> Starts; // the X of each block's first sample
     std::shared_ptr<const CompiledFormula> Formula;
     std::shared_ptr<FieldWalk> Walk;
-    BlockWaiter* Waiter = nullptr;
     bool Busy = false;    // its worker is at it
     bool Dropped = false; // no longer wanted; free once its worker is done
     std::array<std::atomic<int32_t>, kChunk> States;
@@ -166,7 +164,7 @@ struct Entry {
             const size_t n = TakeSamples(x, Walk->Field().MaxX, xs.data(), kSampleBlock);
             Walk->Round(FirstBlock + b, xs.data(), seenXs.data(), n);
             Formula->EvaluateRounded(seenXs.data(), Ys.data() + b * kSampleBlock, n);
-            Waiter->Finished(States[b]);
+            States[b].store(kDone, std::memory_order_release);
         }
     }
 };
@@ -192,7 +190,6 @@ struct SamplePrefetch::Session {
     std::vector<std::unique_ptr<Entry>> Entries;
     std::vector<Entry*> Free;
     int InFlight = 0;
-    BlockWaiter Waiter;
 
     bool HasWork() const { return Next < Plan.size() && Queue.size() < kAhead; }
 
@@ -213,7 +210,7 @@ struct SamplePrefetch::Session {
                  x = Walk->Start(NextBlock + e->Blocks))
                 e->Starts[e->Blocks++] = *x;
             NextBlock += e->Blocks;
-            e->Formula = Plan[Next].Formula, e->Walk = Walk, e->Waiter = &Waiter;
+            e->Formula = Plan[Next].Formula, e->Walk = Walk;
             e->Busy = true, e->Dropped = false;
             for (std::atomic<int32_t>& state : e->States)
                 state.store(kOpen, std::memory_order_relaxed);
@@ -409,9 +406,9 @@ const EvalResult* SamplePrefetch::Take(int slot, size_t block, const double* xs,
     const size_t b = block - e.FirstBlock;
     std::atomic<int32_t>& state = e.States[b];
     int32_t seen = kOpen;
-    if (state.compare_exchange_strong(seen, kLeft, std::memory_order_acquire))
+    if (state.compare_exchange_strong(seen, kLeft, std::memory_order_acquire) ||
+        (seen == kWorking && !FinishedSoon(state)))
         return evaluate(*e.Formula);
-    s.Waiter.Await(state);
     return e.Ys.data() + b * kSampleBlock;
 }
 
