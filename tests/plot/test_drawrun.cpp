@@ -5,9 +5,12 @@
 #include "plot/Grid.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace kurvo {
 namespace {
@@ -229,9 +232,11 @@ TEST(DrawRun, FormulaEditedDuringTheRunTakesEffectAtTheNextSample) {
 
 TEST(DrawRun, FormulaEditedBetweenSamplesTakesEffectAtTheNextSample) {
     // A pass longer than the pacing interval brings the next one 128 samples later, so the two
-    // cases edit at different places within the blocks of samples the run evaluates at once.
-    for (const int editAtPass : {2, 3}) {
-        SCOPED_TRACE(editAtPass);
+    // cases edit at different places within the blocks of samples the run evaluates at once;
+    // with several workers, the blocks after it were evaluated ahead with the old text.
+    for (const auto& [workers, editAtPass] : {std::pair{"1", 2}, {"1", 3}, {"4", 2}, {"4", 3}}) {
+        SCOPED_TRACE(std::string(workers) + " workers, pass " + std::to_string(editAtPass));
+        setenv("KURVO_WORKERS", workers, 1);
         PlotState state = WithSlots({{0, "5", kBlue}});
         Surface field(kSize, kSize);
         Recorder r;
@@ -260,6 +265,7 @@ TEST(DrawRun, FormulaEditedBetweenSamplesTakesEffectAtTheNextSample) {
         EXPECT_NEAR(low[0].first, endBeforeEdit, 2);
         EXPECT_EQ(low[0].first + low[0].second, kSize);
     }
+    unsetenv("KURVO_WORKERS");
 }
 
 TEST(DrawRun, XBoundsEditedBetweenSlotsTakeEffectInTheNextSlot) {
