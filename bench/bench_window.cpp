@@ -7,9 +7,16 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 namespace kurvo::bench {
 namespace {
+
+double WallMilliseconds() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Made on first use and never destroyed: at static destruction Qt's own objects are gone.
 QApplication& App() {
@@ -17,7 +24,7 @@ QApplication& App() {
     static char name[] = "kurvo-bench";
     static char* argv[] = {name, nullptr};
     static QApplication* const app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }();
     return *app;
@@ -41,8 +48,13 @@ void Run(benchmark::State& state) {
         QApplication::processEvents();
         return true;
     };
-    LeastTimes least;
+    LeastTimes least, wall(1, WallMilliseconds);
     for (auto _ : state) {
+        wall.Take("window_wall_ms", [&] {
+            DrawFormulas(plot, shown, windowHooks);
+            view.Refresh();
+            QApplication::processEvents();
+        });
         least.Take("window_ms", [&] {
             DrawFormulas(plot, shown, windowHooks);
             view.Refresh();
@@ -54,6 +66,7 @@ void Run(benchmark::State& state) {
         });
     }
     least.Report(state);
+    wall.Report(state);
 }
 
 [[maybe_unused]] const bool registered = [] {
