@@ -76,8 +76,6 @@ frmMain::frmMain(std::optional<std::string> programFolder)
 void frmMain::BuildLayout() {
     auto* inner = new QWidget(this);
     inner->setFixedSize(Px(kInnerWidth), Px(kInnerHeight));
-    // The menus keep the desktop's font, as menus do everywhere; the form takes the design's.
-    UseDesignFont(inner);
     setCentralWidget(inner);
     picDrawTable_ = new FieldView(field_, inner);
     picDrawTable_->setObjectName("picDrawTable");
@@ -161,6 +159,10 @@ void frmMain::ArrangeStatusLine() {
 void frmMain::Load() {
     state_.VersionMajor = 1, state_.VersionMinor = 0, state_.VersionRevision = 0;
     show();
+    // The menus keep the desktop's font, as menus do everywhere; the form takes the design's.
+    // Finding it measures every installed family, which the window need not wait for to be
+    // shown; it is in place before the window's first paint, which comes after start-up.
+    UseDesignFont(centralWidget());
     std::error_code ignored;
     std::filesystem::remove(state_.AppFolder + kUpdaterFileName, ignored);
     state_.SetDefaultBounds();
