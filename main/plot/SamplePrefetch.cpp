@@ -39,8 +39,8 @@ int WorkerCount() {
 namespace {
 
 // A worker takes this many blocks at a time, so that the lock is taken once in a while; at most
-// kAhead of them are evaluated ahead of the drawing (2 MB of Y values), and workers that have
-// filled them rest until the drawing has taken a quarter.
+// kAhead such runs of blocks are evaluated ahead of the drawing (2 MB of Y values), and workers
+// that have filled them rest until the drawing has taken a quarter.
 constexpr size_t kChunk = 16;
 constexpr size_t kAhead = 32;
 constexpr size_t kRefill = kAhead * 3 / 4;
@@ -175,11 +175,9 @@ bool Before(const Entry& e, int slot, size_t block) {
 
 } // namespace
 
-// Everything here is guarded by the pool's lock, but for the plan's texts, which only the
-// drawing's thread writes, and the blocks' Y values, which belong to their worker while Busy.
 // Everything here is guarded by the pool's lock, but for the plan's texts and Taking, which
 // only the drawing's thread writes, and the entries' Y values, which belong to their worker
-// while their worker is at them and to the drawing once they are done.
+// while it is at them and to the drawing once they are done.
 struct SamplePrefetch::Session {
     std::vector<PlannedSlot> Plan;
     std::shared_ptr<FieldWalk> Walk;
