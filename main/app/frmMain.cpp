@@ -174,7 +174,7 @@ void frmMain::Load() {
     }
     SetConfigPath(state_);
     ArrangeStatusLine();
-    if (std::filesystem::exists(state_.ConfigPath, ignored)) {
+    if (std::filesystem::exists(state_.ConfigReadPath, ignored)) {
         try {
             LoadConfig(state_);
         } catch (const VbError& e) {

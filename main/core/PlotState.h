@@ -40,8 +40,9 @@ struct PlotState {
     std::array<Colour, kSlotCount> FormulaColor{};
     ViewOptions View;
 
-    std::string AppFolder; // always ends in a path separator
-    std::string ConfigPath;
+    std::string AppFolder;      // always ends in a path separator
+    std::string ConfigPath;     // where the exit writes Config.XML
+    std::string ConfigReadPath; // where start-up reads it; empty: ConfigPath
     bool UpdateReady = false;
     std::optional<std::string> SelectedPrinter; // device name of the chosen printer
 

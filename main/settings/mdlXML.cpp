@@ -3,9 +3,11 @@
 #include "core/DurableFile.h"
 #include "core/Text.h"
 #include "core/VbError.h"
+#include "settings/ConfigLocation.h"
 
 #include <pugixml.hpp>
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string_view>
@@ -105,13 +107,17 @@ void AppendViewOptions(pugi::xml_node root, const ViewOptions& view) {
 } // namespace
 
 void SetConfigPath(PlotState& state) {
-    state.ConfigPath = state.AppFolder + "Config.XML";
+    const ConfigLocation location =
+        ChooseConfigLocation(state.AppFolder, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    state.ConfigReadPath = location.Read;
+    state.ConfigPath = location.Write;
 }
 
 void LoadConfig(PlotState& state, char decimalSeparator) {
     pugi::xml_document doc;
-    if (!doc.load_file(state.ConfigPath.c_str(),
-                       pugi::parse_default | pugi::parse_ws_pcdata_single)) {
+    const std::string& path =
+        state.ConfigReadPath.empty() ? state.ConfigPath : state.ConfigReadPath;
+    if (!doc.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
         doc.reset(); // a malformed file counts as one without elements
     }
     ReadViewOptions(doc, state.View, decimalSeparator);
@@ -168,7 +174,12 @@ std::string ConfigText(const PlotState& state) {
 }
 
 void SaveConfig(const PlotState& state) {
-    if (const int error = ReplaceFileDurably(state.ConfigPath, ConfigText(state)); error != 0)
+    // A user's own Config.XML may be the first file of their configuration folder.
+    const bool besideProgram =
+        state.AppFolder.empty() || state.ConfigPath.starts_with(state.AppFolder);
+    int error = besideProgram ? 0 : MakeConfigFolders(state.ConfigPath);
+    if (error == 0) error = ReplaceFileDurably(state.ConfigPath, ConfigText(state));
+    if (error != 0)
         RaiseError(kErrPathFileAccess, kSaveSource,
                    std::string(ErrorDescription(kErrPathFileAccess)) + ": " + state.ConfigPath +
                        ": " + std::strerror(error));
