@@ -268,6 +268,42 @@ TEST(DrawRun, FormulaEditedBetweenSamplesTakesEffectAtTheNextSample) {
     unsetenv("KURVO_WORKERS");
 }
 
+TEST(DrawRun, SeveralWorkersDrawTheSamePictureAsOne) {
+    // Past the 2^20 samples whose rounding steps are kept, with slots that fail on part of the
+    // field; and with a slot edited in the pass before it, the workers well into it by then.
+    struct Case {
+        const char* name;
+        std::string editedSlot1; // set in the pass before slot 1, none where empty
+    };
+    const Case cases[] = {{"as stored", ""}, {"later slot edited", "-X/400"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotState wanted =
+            WithSlots({{0, "Sin(X)*5", kBlue}, {1, "Sqr(X)/8", kGreen}, {3, "1/X", kRed}});
+        wanted.MinX = -3000, wanted.MaxX = 3000;
+        if (!c.editedSlot1.empty()) wanted.FormulaText[1] = c.editedSlot1;
+        setenv("KURVO_WORKERS", "1", 1);
+        const Picture one = Draw(wanted);
+        setenv("KURVO_WORKERS", "4", 1);
+        PlotState state = wanted;
+        state.FormulaText[1] = "Sqr(X)/8";
+        Surface field(kSize, kSize);
+        Recorder r;
+        DrawHooks hooks = r.Hooks();
+        hooks.ProcessEvents = [&] {
+            if (r.statuses.back() == "Kurvo :: Drawing function 1..." && !c.editedSlot1.empty() &&
+                state.FormulaText[1] != c.editedSlot1) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                state.FormulaText[1] = c.editedSlot1;
+            }
+            return true;
+        };
+        DrawFormulas(state, field, hooks);
+        EXPECT_EQ(field.Image().Pixels, one.Pixels);
+    }
+    unsetenv("KURVO_WORKERS");
+}
+
 TEST(DrawRun, XBoundsEditedBetweenSlotsTakeEffectInTheNextSlot) {
     PlotState state = WithSlots({{0, "X", kBlue}, {1, "X", kGreen}});
     Surface field(kSize, kSize);
