@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -102,5 +103,24 @@ void LimitOfAll(const std::vector<double>& xs);
 // The thirteen formulas marked in their slots, each in its own colour, on the field minX to
 // maxX (Y from -10 to 10).
 PlotState FormulaState(int32_t minX = -10, int32_t maxX = 10);
+
+// Wall-clock milliseconds, for what is timed with the workers' threads in it.
+double WallMilliseconds();
+
+// KURVO_WORKERS set to a count while this lives, and as it was afterwards. The benchmarks run
+// with one worker unless they say otherwise, so that their CPU time is the whole run's.
+class WorkersSet {
+  public:
+    explicit WorkersSet(int workers);
+    ~WorkersSet();
+    WorkersSet(const WorkersSet&) = delete;
+    WorkersSet& operator=(const WorkersSet&) = delete;
+
+  private:
+    std::optional<std::string> before_;
+};
+
+// The cores this process may run on, whatever KURVO_WORKERS says.
+int Cores();
 
 } // namespace kurvo::bench

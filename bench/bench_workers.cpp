@@ -11,19 +11,45 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 namespace kurvo::bench {
+
+double WallMilliseconds() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+WorkersSet::WorkersSet(int workers) {
+    if (const char* set = std::getenv("KURVO_WORKERS")) before_ = set;
+    setenv("KURVO_WORKERS", std::to_string(workers).c_str(), 1);
+}
+
+WorkersSet::~WorkersSet() {
+    if (before_)
+        setenv("KURVO_WORKERS", before_->c_str(), 1);
+    else
+        unsetenv("KURVO_WORKERS");
+}
+
+int Cores() {
+    const std::optional<std::string> set =
+        std::getenv("KURVO_WORKERS") ? std::optional<std::string>(std::getenv("KURVO_WORKERS"))
+                                     : std::nullopt;
+    unsetenv("KURVO_WORKERS");
+    const int cores = WorkerCount();
+    if (set) setenv("KURVO_WORKERS", set->c_str(), 1);
+    return cores;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double WallMilliseconds() {
-    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
-}
-
 // One run with `workers` threads; gives the longest gap between event passes in milliseconds.
 double TimedRun(const PlotState& plot, Surface& field, int workers) {
-    setenv("KURVO_WORKERS", std::to_string(workers).c_str(), 1);
+    const WorkersSet set(workers);
     Clock::time_point last = Clock::now();
     double longest = 0;
     const auto pass = [&] {
@@ -38,13 +64,12 @@ double TimedRun(const PlotState& plot, Surface& field, int workers) {
     };
     DrawFormulas(plot, field, hooks);
     pass();
-    unsetenv("KURVO_WORKERS");
     return longest;
 }
 
 void Workers(benchmark::State& state) {
     const PlotState plot = FormulaState(-30000, 30000);
-    const int cores = WorkerCount();
+    const int cores = Cores();
     Surface one(kFieldPixels, kFieldPixels), all(kFieldPixels, kFieldPixels);
     LeastTimes least(1, WallMilliseconds);
     double gapOne = 0, gapAll = 0;
