@@ -4,10 +4,14 @@
 #include "plot/RoundedXs.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -286,6 +290,12 @@ class Pool {
     }
 
     void Work() {
+        // Below the drawing and the display server in the scheduler's eyes: when every core
+        // evaluates, a repaint or an X request is not left waiting for a worker's time slice.
+        const auto self = static_cast<id_t>(syscall(SYS_gettid));
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, self);
+        if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(nice + kNicer, 19));
         std::unique_lock<std::mutex> held(Lock);
         while (!stopping_) {
             SamplePrefetch::Session* s = WithWork();
@@ -304,6 +314,7 @@ class Pool {
         }
     }
 
+    static constexpr int kNicer = 10;
     std::vector<std::thread> threads_;
     std::vector<SamplePrefetch::Session*> sessions_;
     bool stopping_ = false;
@@ -344,8 +355,12 @@ void SamplePrefetch::Follow(const PlotState& state, int slot, size_t nextBlock,
         if (IsDrawnSlot(state, i)) wanted.push_back({i, state.FormulaText[i], 0});
 
     Session& s = *session_;
+    // The slots the drawing has finished are left out, so that the next slot's start keeps
+    // what the workers have evaluated of it and of the later ones.
+    const auto stillWanted = std::find_if(s.Plan.begin(), s.Plan.end(),
+                                          [&](const PlannedSlot& p) { return p.Slot >= slot; });
     const bool same = s.Walk && s.Walk->Field() == later &&
-                      std::equal(wanted.begin(), wanted.end(), s.Plan.begin(), s.Plan.end(),
+                      std::equal(wanted.begin(), wanted.end(), stillWanted, s.Plan.end(),
                                  [](const Wanted& w, const PlannedSlot& p) {
                                      return w.Slot == p.Slot && w.Text == p.Text;
                                  });
