@@ -2,14 +2,24 @@
 #include "Cli.h"
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 namespace kurvo::cli {
 
 int Fail(const std::string& message) {
     std::cerr << "kurvo-cli: " << message << '\n';
     return 2;
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return bytes.str();
 }
 
 } // namespace kurvo::cli
@@ -29,10 +39,17 @@ constexpr const char* kUsage = R"(usage: kurvo-cli COMMAND ARGS
                                (mode 0600, never overwritten), the public key line on stdout
   sign SECRET_FILE VERSION NAME FILE
                                the signature line of FILE as the entry NAME of VERSION
+  sign-review SECRET_FILE VERSION ABOUT_FILE
+                               the signature line of ABOUT_FILE as the review of VERSION
   publish SECRET_FILE VERSION PROGRAM_FOLDER OUT_FOLDER [NAME...]
                                OUT_FOLDER/VERSION/NAME.bin and NAME.sig for each named file
                                (or every file of PROGRAM_FOLDER but Config.XML), with
-                               newver.asp and an about.asp to edit, for a static web server
+                               newver.asp, an about.asp to edit and its about.sig, for a
+                               static web server
+  verify PUBLIC_KEY SITE VERSION
+                               checks SITE/VERSION as the program would take it: the version,
+                               newver.asp, about.asp and about.sig, every listed file and its
+                               signature; exit 1 naming the first fault
 )";
 
 } // namespace
@@ -40,9 +57,9 @@ constexpr const char* kUsage = R"(usage: kurvo-cli COMMAND ARGS
 int main(int argc, char** argv) {
     using namespace kurvo::cli;
     const std::map<std::string, int (*)(const Args&)> commands = {
-        {"translate", Translate}, {"eval", Eval},     {"samples", Samples},
-        {"render", Render},       {"config", Config}, {"fetch", Fetch},
-        {"keygen", Keygen},       {"sign", Sign},     {"publish", Publish},
+        {"translate", Translate},    {"eval", Eval},       {"samples", Samples}, {"render", Render},
+        {"config", Config},          {"fetch", Fetch},     {"keygen", Keygen},   {"sign", Sign},
+        {"sign-review", SignReview}, {"publish", Publish}, {"verify", Verify},
     };
     if (argc < 2 || !commands.count(argv[1])) {
         std::fputs(kUsage, stderr);

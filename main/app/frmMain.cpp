@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 
+#include "core/KurvoVersion.h"
 #include "core/VbError.h"
 #include "narration/frmAgent.h"
 #include "net/NetQtDriver.h"
@@ -158,7 +159,8 @@ void frmMain::ArrangeStatusLine() {
 }
 
 void frmMain::Load() {
-    state_.VersionMajor = 1, state_.VersionMinor = 0, state_.VersionRevision = 0;
+    state_.VersionMajor = kVersionMajor, state_.VersionMinor = kVersionMinor,
+    state_.VersionRevision = kVersionRevision;
     if (FinishUpdateAtStart(state_.AppFolder, state_.UpdateReady)) std::_Exit(0);
     show();
     // The menus keep the desktop's font, as menus do everywhere; the form takes the design's.
