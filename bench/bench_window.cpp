@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <stdlib.h>
 #include <vector>
@@ -45,9 +46,13 @@ void Run(benchmark::State& state) {
     QApplication::processEvents();
     DrawHooks windowHooks;
     // As the main window passes events: the field's changes shown first.
+    // The time the run spends in its event passes, least over the rounds with every core.
+    double inPasses = 0, leastInPasses = INFINITY;
     windowHooks.ProcessEvents = [&] {
+        const double start = WallMilliseconds();
         view.RefreshWhenDue();
         QApplication::processEvents();
+        inPasses += WallMilliseconds() - start;
         return true;
     };
     LeastTimes least, wall(1, WallMilliseconds);
@@ -58,12 +63,14 @@ void Run(benchmark::State& state) {
             view.Refresh();
             QApplication::processEvents();
         });
+        inPasses = 0;
         wall.Take("window_all_wall_ms", [&] {
             const WorkersSet all(cores);
             DrawFormulas(plot, shown, windowHooks);
             view.Refresh();
             QApplication::processEvents();
         });
+        leastInPasses = std::min(leastInPasses, inPasses);
         least.Take("window_ms", [&] {
             DrawFormulas(plot, shown, windowHooks);
             view.Refresh();
@@ -76,6 +83,7 @@ void Run(benchmark::State& state) {
     }
     least.Report(state);
     wall.Report(state);
+    state.counters["all_passes_ms"] = leastInPasses;
 }
 
 // range(0): the field's half width. A wheel notch on the main window's field, in at its centre

@@ -57,6 +57,9 @@ def main(four_path, two_path, xvfb_path, startup_path):
             off = figure(four, f"Window/{half}.{counter}")
             row(f"-{half}..{half}, Xvfb window / offscreen, wall, {how} "
                 f"({x:.2f} / {off:.2f} ms)", x / off, 1.1)
+        rows.append((f"-{half}..{half}, time in event passes, all cores: Xvfb "
+                     f"{figure(xvfb, f'Window/{half}.all_passes_ms'):.2f} ms, offscreen "
+                     f"{figure(four, f'Window/{half}.all_passes_ms'):.2f} ms", "", "", ""))
     match = re.search(r"ratio least ([0-9.]+), median ([0-9.]+)", open(startup_path).read()
                       if startup_path else "")
     startup = float(match.group(2)) if match else math.nan
