@@ -35,7 +35,8 @@ QApplication& App() {
 // range(0): the field's half width. The run in a window and the same run without one, taken in
 // turns, so that a change in the machine's load falls on both alike; the least CPU time of each
 // over the rounds is kept, and the window's least wall time with one worker and with every
-// core, to be set beside the same run on another platform (QT_QPA_PLATFORM).
+// core, to be set beside the same run on another platform (QT_QPA_PLATFORM) and, with every
+// core, beside the same run without a window in this process.
 void Run(benchmark::State& state) {
     const int32_t half = static_cast<int32_t>(state.range(0));
     const PlotState plot = FormulaState(-half, half);
@@ -71,6 +72,11 @@ void Run(benchmark::State& state) {
             QApplication::processEvents();
         });
         leastInPasses = std::min(leastInPasses, inPasses);
+        wall.Take("without_all_wall_ms", [&] {
+            const WorkersSet all(cores);
+            DrawFormulas(plot, hidden, DrawHooks{});
+            benchmark::ClobberMemory();
+        });
         least.Take("window_ms", [&] {
             DrawFormulas(plot, shown, windowHooks);
             view.Refresh();

@@ -2,7 +2,10 @@
 """Sets the targets of the benchmark runs of `./dev bench` side by side, from the JSON that
 kurvo-bench wrote for each run and the start-up bench's line.
 
-Usage: summary.py FOUR_CORES.json TWO_CORES.json XVFB.json STARTUP.txt
+Usage: summary.py FOUR_CORES.json TWO_CORES.json THREE_CORES.json XVFB.json STARTUP.txt
+
+The window runs (THREE_CORES offscreen, XVFB in windows) take three cores, the X server a
+fourth.
 """
 import json
 import math
@@ -32,8 +35,9 @@ def figure(values, name):
     return values.get(name, math.nan)
 
 
-def main(four_path, two_path, xvfb_path, startup_path):
-    four, two, xvfb = counters(four_path), counters(two_path), counters(xvfb_path)
+def main(four_path, two_path, three_path, xvfb_path, startup_path):
+    four, two = counters(four_path), counters(two_path)
+    three, xvfb = counters(three_path), counters(xvfb_path)
     rows = []
 
     def row(what, value, limit, unit=""):
@@ -54,18 +58,22 @@ def main(four_path, two_path, xvfb_path, startup_path):
     for half in ("10", "1000"):
         for counter, how in (("window_wall_ms", "1 worker"), ("window_all_wall_ms", "all cores")):
             x = figure(xvfb, f"Window/{half}.{counter}")
-            off = figure(four, f"Window/{half}.{counter}")
+            off = figure(three, f"Window/{half}.{counter}")
             row(f"-{half}..{half}, Xvfb window / offscreen, wall, {how} "
                 f"({x:.2f} / {off:.2f} ms)", x / off, 1.1)
+        x, without = (figure(xvfb, f"Window/{half}.{c}")
+                      for c in ("window_all_wall_ms", "without_all_wall_ms"))
+        row(f"-{half}..{half}, Xvfb window / no window in the same process, wall, all cores "
+            f"({x:.2f} / {without:.2f} ms)", x / without, 1.1)
         rows.append((f"-{half}..{half}, time in event passes, all cores: Xvfb "
                      f"{figure(xvfb, f'Window/{half}.all_passes_ms'):.2f} ms, offscreen "
-                     f"{figure(four, f'Window/{half}.all_passes_ms'):.2f} ms", "", "", ""))
+                     f"{figure(three, f'Window/{half}.all_passes_ms'):.2f} ms", "", "", ""))
     match = re.search(r"ratio least ([0-9.]+), median ([0-9.]+)", open(startup_path).read()
                       if startup_path else "")
     startup = float(match.group(2)) if match else math.nan
     row("start-up to the first shown window / Qt Widgets hello-world (medians)", startup, 1.3)
     for half, limit in (("10", 16), ("1000", 100)):
-        for values, where in ((four, "offscreen"), (xvfb, "Xvfb")):
+        for values, where in ((four, "offscreen"), (three, "offscreen"), (xvfb, "Xvfb")):
             row(f"-{half}..{half}, wheel notch to its last sample, {where}, "
                 f"{figure(values, f'WheelNotch/{half}.workers'):.0f} workers (median)",
                 figure(values, f"WheelNotch/{half}.median_ms"), limit, " ms")
@@ -77,6 +85,6 @@ def main(four_path, two_path, xvfb_path, startup_path):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         sys.exit(__doc__)
     main(*sys.argv[1:])
