@@ -30,8 +30,8 @@ constexpr const char* kUsage = R"(usage: kurvo-cli COMMAND ARGS
   translate FORMULA X          the expression evaluated for the sample X
   eval FORMULA X               Y for the sample X, or "fail" (exit 1)
   samples FORMULA [MINX MAXX]  every sample of a drawing run: X, a tab, Y or "fail"
-  render [--config FILE] OUT.bmp
-                               the picture that Draw then Export as BMP would write
+  render [--config FILE] OUT   the picture that Draw then Export would write, in the format
+                               OUT's extension names: .bmp, .png, .svg or .pdf
   config IN OUT                read IN as start-up does, write OUT as the exit does
   fetch URL [--to FILE] [--timeout SECONDS]
                                one HTTP transfer; events on stderr, the body on stdout

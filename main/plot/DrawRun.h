@@ -24,7 +24,7 @@ struct DrawHooks {
     std::function<void(int frequencyHz, int durationMs)> Beep;
 };
 
-void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks);
+void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hooks);
 
 // Whether the run draws a slot: marked, and its text not blank.
 bool IsDrawnSlot(const PlotState& state, int slot);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 
@@ -25,13 +26,26 @@ namespace kurvo::test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-inline pid_t Start(const std::vector<std::string>& argv) {
+// environment: NAME=VALUE texts that take the place of the test's own of those names.
+inline pid_t Start(const std::vector<std::string>& argv,
+                   const std::vector<std::string>& environment = {}) {
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view own(*variable);
+        bool replaced = false;
+        for (const auto& added : environment)
+            replaced = replaced || own.starts_with(added.substr(0, added.find('=') + 1));
+        if (!replaced) env.push_back(*variable);
+    }
+    for (const auto& added : environment)
+        env.push_back(const_cast<char*>(added.c_str()));
+    env.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), env.data()) != 0) return -1;
     return pid;
 }
 
@@ -86,8 +100,9 @@ class UpdateEndToEnd : public ::testing::Test {
         server.Answer(version + "/about.asp", " <@><@><!>Kurvo " + version + "<!>" + list);
     }
 
-    // Starts the driver on the folder.
-    pid_t StartUpdate(const std::optional<std::string>& publicKey = std::nullopt) const {
+    // Starts the driver on the folder, with environment added to the test's own.
+    pid_t StartUpdate(const std::optional<std::string>& publicKey = std::nullopt,
+                      const std::vector<std::string>& environment = {}) const {
         std::vector<std::string> argv{(bin / "kurvo-update-driver").string(),
                                       folder.string() + "/",
                                       (base.Path() / "messages.txt").string(),
@@ -96,7 +111,7 @@ class UpdateEndToEnd : public ::testing::Test {
                                       "--memory",
                                       (base.Path() / "memory.txt").string()};
         if (publicKey) argv.insert(argv.end(), {"--key", *publicKey});
-        return Start(argv);
+        return Start(argv, environment);
     }
     // The driver's exit status.
     int Update(const std::optional<std::string>& publicKey = std::nullopt) const {

@@ -1,8 +1,9 @@
-// Updates that end before they are ready, with the real programs (see UpdateEndToEnd.h): a
-// signal in the middle of a file or of its signature, a second file that never comes, names
-// no update may replace, error pages, and bodies past their bounds. Each leaves no copy, no
-// temporary file and no manifest behind, writes no updater, and the next update then installs
-// its own version's files only.
+// Updates that end before they are installed, with the real programs (see UpdateEndToEnd.h):
+// a signal in the middle of a file or of its signature, a second file that never comes, names
+// no update may replace, error pages, bodies past their bounds, a copy that cannot be synced to
+// the disk, and an updater that cannot be written at the exit. Each leaves no copy, no temporary
+// file and no manifest behind, starts no updater, and the next update then installs its own
+// version's files only.
 #include "UpdateEndToEnd.h"
 
 #include <cstring>
@@ -24,6 +25,11 @@ struct Case {
     std::string message{};
     // The body whose failure is timed: it fails within a second of its request.
     std::string timedPath{};
+    // What stands in the program folder before the run and is still there after it; removed
+    // before the next update.
+    std::string obstacle{};
+    // KURVO_FAULT_FAIL for the run's file operations in the program folder (fault_shim.c).
+    std::string failing{};
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -100,8 +106,15 @@ TEST_P(CutShortUpdate, LeavesNothingAndTheNextUpdateInstallsItsOwnFilesOnly) {
     const std::string oldProgram = ReadFile(folder / "Kurvo.exe");
     OfferAs(c.signedBuild, "1.0.1", c.files);
     if (c.script) c.script(server);
+    if (!c.obstacle.empty()) fs::create_directories(folder / c.obstacle / "inside");
 
-    const pid_t driver = StartUpdate(key);
+    std::vector<std::string> faults;
+    if (!c.failing.empty())
+        faults = {"LD_PRELOAD=" KURVO_FAULT_SHIM, "KURVO_FAULT_FOLDER=" + folder.string() + "/",
+                  "KURVO_FAULT_FAIL=" + c.failing,
+                  // A sanitized build's runtime wants to come first; the shim does not interpose.
+                  "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    const pid_t driver = StartUpdate(key, faults);
     ASSERT_GT(driver, 0);
     std::optional<std::chrono::steady_clock::time_point> requested, failed;
     const bool ended = WaitUntil(
@@ -124,8 +137,9 @@ TEST_P(CutShortUpdate, LeavesNothingAndTheNextUpdateInstallsItsOwnFilesOnly) {
     }
 
     EXPECT_EQ(Messages(), std::string(kAnswered) + (c.message.empty() ? "" : c.message + "\n"));
-    EXPECT_EQ(FileNames(folder),
-              (std::set<std::string>{"Config.XML", "Kurvo.exe", "Readme.txt", "kurvo-cli"}));
+    std::set<std::string> left{"Config.XML", "Kurvo.exe", "Readme.txt", "kurvo-cli"};
+    if (!c.obstacle.empty()) left.insert(c.obstacle);
+    EXPECT_EQ(FileNames(folder), left);
     EXPECT_TRUE(ReadFile(folder / "Kurvo.exe") == oldProgram);
     EXPECT_EQ(ReadFile(folder / "Readme.txt"), "the old readme");
     EXPECT_NE(ReadFile(folder / "Config.XML"), "<not the user's/>");
@@ -141,6 +155,7 @@ TEST_P(CutShortUpdate, LeavesNothingAndTheNextUpdateInstallsItsOwnFilesOnly) {
     }
 
     fs::remove(base.Path() / "messages.txt");
+    if (!c.obstacle.empty()) fs::remove_all(folder / c.obstacle);
     OfferAs(c.signedBuild, "1.0.2", {{"Kurvo.exe", ReadFile(standIn)}, {"Readme.txt", "1.0.2"}});
     ASSERT_EQ(Update(key), 0) << Messages();
     ExpectSwappedInAndCleanedUp("1.0.2");
@@ -203,7 +218,16 @@ INSTANTIATE_TEST_SUITE_P(
                  },
              .message = "Error!|16|The file 'Kurvo.exe' did not arrive whole in 3 "
                         "attempts!\r\nPlease contact the developer at '" KURVO_CONTACT "'!",
-             .timedPath = "/1.0.1/Kurvo.exe.bin"}),
+             .timedPath = "/1.0.1/Kurvo.exe.bin"},
+        Case{.name = "AnUpdaterThatCannotBeWritten",
+             .files = kProgramAndReadme,
+             .message = "Error!|16|The update could not be installed!\r\n17 - File exists",
+             .obstacle = "KurvoUpdater.exe"},
+        Case{.name = "ACopyWhoseBytesCannotReachTheDisk",
+             .files = kProgramAndReadme,
+             .message = "Error!|16|The file 'Readme.txt' did not arrive whole in 3 "
+                        "attempts!\r\nPlease contact the developer at '" KURVO_CONTACT "'!",
+             .failing = "fsync:1+:/.kurvo-download-Readme.txt-"}),
     CaseName);
 
 } // namespace
