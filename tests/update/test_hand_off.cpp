@@ -4,7 +4,9 @@
 #include "platform/EmbeddedResources.h"
 #include "update/HandOff.h"
 
+#include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -56,22 +58,39 @@ TEST(HandOff, WritesTheUpdaterRunnableAndStartsItOnTheFolder) {
     EXPECT_EQ(ReadFile(folder / "data.txt"), "new");
 }
 
+// Fills the disk of `path` with that file, then frees whole pages of it until just less than
+// `room` bytes are free, whatever the size of the rest.
+void FillLeavingLessThan(const fs::path& path, size_t room) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string chunk(page, 'x');
+    off_t written = 0;
+    while (write(fd, chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size()))
+        written += static_cast<off_t>(page);
+    const auto freed = static_cast<off_t>((room - 1) / page * page);
+    EXPECT_EQ(ftruncate(fd, std::max<off_t>(written - freed, 0)), 0);
+    close(fd);
+}
+
 // A truncated updater would leave the update half swapped in: on a disk too small for it
 // nothing is started and no file stays under its name. The disk is a small tmpfs of our own.
 TEST(HandOff, AnUpdaterThatCannotBeWrittenWholeIsNeitherKeptNorStarted) {
     TempFolder base;
     const fs::path folder = base.Path() / "disk";
     fs::create_directory(folder);
-    if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0)
+    const size_t updaterSize = FindResource("Updater", 1).size();
+    const std::string size = "size=" + std::to_string(updaterSize + 64 * 1024);
+    if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
-    ASSERT_GT(fs::file_size(KURVO_UPDATER_EXE), 64u * 1024) << "the disk must be too small";
     PlaceStandIn(folder / "Kurvo.exe");
     WriteFile(folder / "data.txt_u", "new");
+    FillLeavingLessThan(folder / "filler", updaterSize);
 
     HandOffToUpdater(folder.string() + "/", {});
 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(FileNames(folder), (std::set<std::string>{"Kurvo.exe", "data.txt_u"}));
+    EXPECT_EQ(FileNames(folder), (std::set<std::string>{"Kurvo.exe", "data.txt_u", "filler"}));
     umount2(folder.c_str(), MNT_DETACH);
 }
 
