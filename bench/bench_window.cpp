@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-
 namespace kurvo::bench {
 namespace {
 

@@ -79,7 +79,7 @@ class CDownload : private CNetSocketEvents {
     void Cancel() { ResetDownload(); }
 
     static constexpr int kMaxRedirects = 20;
-    static constexpr size_t kHeaderLimit = 64 * 1024;
+    static constexpr size_t kHeaderLimit = size_t{64} * 1024;
 
   private:
     // Identifies one transfer; it stops being current when the transfer is reset or the

@@ -61,7 +61,7 @@ bool Digest(crypto_sign_state& state, std::string_view version, std::string_view
     AddText(state, name);
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    std::vector<char> piece(64 * 1024);
+    std::vector<char> piece(size_t{64} * 1024);
     while (in) {
         in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
         crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(piece.data()),

@@ -25,7 +25,7 @@ namespace kurvo {
 class frmUpdateReview : public QDialog {
     Q_OBJECT
   public:
-    frmUpdateReview(QWidget* parent, PlotState& state, std::string strNewVer);
+    frmUpdateReview(QWidget* parent, PlotState& state, std::string version);
 
     const std::string strNewVer;
     const std::string& FileListText() const { return fileListText_; }
