@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What the tests must leave as they found it: the system scheduler's printers (asked on its own
-# socket, so that no other scheduler on localhost:631 answers for it), the cupsd processes that
-# are not the tests' own, and the files of /etc/cups and of the cups-pdf output folders.
+# socket, so that no other scheduler on localhost:631 answers for it, and as printers.conf names
+# them), the cupsd processes that are not the tests' own, and the files of /etc/cups and of the
+# cups-pdf output folders. The files the scheduler rewrites as its printers change state are
+# compared by name only.
 #   system-cups-state.sh save FILE      record the state in FILE
 #   system-cups-state.sh compare FILE   fail, showing the difference, unless it is unchanged
 set -uo pipefail
@@ -12,8 +14,10 @@ state() {
     echo "schedulers:"
     ps -eo user=,args= | grep -E '(^|/| )cupsd( |$)' | grep -v '/kurvo-cups-' || true
     echo "files:"
-    find /etc/cups /var/spool/cups-pdf /run/cups -printf '%p %M %u %s\n' 2>/dev/null | sort
-    find /etc/cups -type f -readable -exec sha1sum {} + 2>/dev/null | sort
+    grep -h '^<\(Default\)\{0,1\}Printer ' /etc/cups/printers.conf 2>/dev/null
+    find /etc/cups /var/spool/cups-pdf /run/cups -printf '%p %M %u\n' 2>/dev/null | sort
+    find /etc/cups -type f -readable ! -name 'printers.conf*' ! -name 'classes.conf*' \
+        ! -name 'subscriptions.conf*' -exec sha1sum {} + 2>/dev/null | sort
 }
 
 case "${1:-}" in
