@@ -1,11 +1,12 @@
 #include "Updater.h"
 
-#include "platform/PlainFileName.h"
+#include "platform/PendingUpdate.h"
 #include "platform/ProcessStart.h"
 #include "platform/ProgramFolder.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -21,20 +22,6 @@ bool IsProgramName(const std::string& name) {
     return name == kMainProgramFileName || name == kUpdaterFileName;
 }
 
-// The copy takes the permission bits of the file it replaces; a new program file gets its run
-// bits wherever it can be read, so that it can be started.
-void TakeMode(const std::string& copy, const std::string& target, const std::string& name) {
-    struct stat old {};
-    if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        chmod(copy.c_str(), old.st_mode & 07777);
-        return;
-    }
-    struct stat own {};
-    if (!IsProgramName(name) || stat(copy.c_str(), &own) != 0) return;
-    const mode_t mode = own.st_mode & 07777;
-    chmod(copy.c_str(), mode | ((mode & 0444) >> 2) | S_IXUSR);
-}
-
 // The link names the running program's file, with " (deleted)" once that file is gone.
 bool RunsMainProgram(int pid) {
     std::error_code error;
@@ -45,23 +32,84 @@ bool RunsMainProgram(int pid) {
     return !error && program == kMainProgramFileName;
 }
 
-bool Replace(const std::string& copy, const std::string& target) {
-    if (rename(copy.c_str(), target.c_str()) == 0) return true;
-    // Something the one-step rename cannot replace stands there: delete it as a file first.
-    if (unlink(target.c_str()) != 0 && errno != ENOENT) return false;
-    return rename(copy.c_str(), target.c_str()) == 0;
+std::string ErrorText(int error) {
+    return std::to_string(error) + " - " + std::strerror(error);
 }
 
-bool SwapIn(const std::string& folder, const std::string& name, const std::string& target) {
-    const std::string copyPath = folder + name;
-    const std::string targetPath = folder + target;
-    TakeMode(copyPath, targetPath, target);
+enum class EntryState {
+    Staged,     // the copy is the manifest's file
+    In,         // the copy is gone and the manifest's file is in its place
+    Unreadable, // for now: the next run may read it
+    Broken,     // neither, for good
+};
+
+// A regular file, itself and not a link, of the entry's size and SHA-256.
+EntryState StateOfFile(const std::string& path, const ManifestEntry& entry, EntryState good) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? EntryState::Broken : EntryState::Unreadable;
+    if (!S_ISREG(info.st_mode)) return EntryState::Broken;
+    const auto digest = DigestFile(path);
+    if (!digest) return EntryState::Unreadable;
+    return digest->Size == entry.Size && digest->Hash == entry.Hash ? good : EntryState::Broken;
+}
+
+EntryState StateOf(const std::string& folder, const ManifestEntry& entry) {
+    const std::string copy = folder + entry.Name + kStagedSuffix;
+    struct stat info {};
+    if (lstat(copy.c_str(), &info) == 0 || errno != ENOENT)
+        return StateOfFile(copy, entry, EntryState::Staged);
+    return StateOfFile(folder + entry.Name, entry, EntryState::In);
+}
+
+// The copy takes the permission bits of the file it replaces; a new program file gets its run
+// bits wherever it can be read, so that it can be started.
+mode_t ModeFor(const std::string& copy, const std::string& target, const std::string& name) {
+    struct stat old {};
+    if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
+    struct stat own {};
+    if (stat(copy.c_str(), &own) != 0) return 0644;
+    const mode_t mode = own.st_mode & 07777;
+    return IsProgramName(name) ? mode | ((mode & 0444) >> 2) | S_IXUSR : mode;
+}
+
+// The mode reaches the disk with the copy before the copy takes the target's name.
+int TakeMode(const std::string& copy, mode_t mode) {
+    if (chmod(copy.c_str(), mode) != 0) return errno;
+    const int fd = open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno;
+    const int error = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
+
+// One try. Only a target a rename cannot replace is removed first: an empty folder. A failure
+// of the copy itself never touches the target.
+int TrySwap(const std::string& folder, const std::string& name) {
+    const std::string copy = folder + name + kStagedSuffix;
+    const std::string target = folder + name;
+    if (const int error = TakeMode(copy, ModeFor(copy, target, name))) return error;
+    if (rename(copy.c_str(), target.c_str()) == 0) {
+        SyncFolder(folder);
+        return 0;
+    }
+    const int error = errno;
+    struct stat info {};
+    if (lstat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return error;
+    if (rmdir(target.c_str()) != 0) return errno;
+    if (rename(copy.c_str(), target.c_str()) != 0) return errno;
+    SyncFolder(folder);
+    return 0;
+}
+
+// 0 once the copy is in, or the last try's errno once the bound has passed.
+int SwapIn(const std::string& folder, const std::string& name) {
     const auto deadline = Clock::now() + kReplaceBound;
-    while (!Replace(copyPath, targetPath)) {
-        if (Clock::now() >= deadline) return false;
+    for (;;) {
+        const int error = TrySwap(folder, name);
+        if (error == 0 || Clock::now() >= deadline) return error;
         std::this_thread::sleep_for(kRetryPause);
     }
-    return true;
 }
 
 } // namespace
@@ -73,12 +121,6 @@ std::string ProgramFolder(const std::vector<std::string>& words) {
     return folder.empty() ? kurvo::ProgramFolder() : WithTrailingSeparator(folder);
 }
 
-std::string TargetOf(const std::string& name) {
-    if (name.size() <= 2 || name.compare(name.size() - 2, 2, "_u") != 0) return {};
-    std::string target = name.substr(0, name.size() - 2);
-    return IsPlainFileName(target) ? target : std::string{};
-}
-
 void WaitForStarter(int starterPid, std::chrono::milliseconds limit) {
     if (!RunsMainProgram(starterPid)) return;
     const auto deadline = Clock::now() + limit;
@@ -86,19 +128,49 @@ void WaitForStarter(int starterPid, std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-std::vector<std::string> SwapCopies(const std::string& folder) {
-    // The names first, so that a copy that has taken its target's name is not met again.
-    std::vector<std::pair<std::string, std::string>> copies;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
-        const std::string name = entry.path().filename().string();
-        const std::string target = TargetOf(name);
-        if (!target.empty()) copies.emplace_back(name, target);
+std::vector<std::string> InstallUpdate(const std::string& folder) {
+    const FolderLock lock(folder, true);
+    if (!lock.Held()) return {"cannot lock " + folder + ": " + ErrorText(errno)};
+    RemoveWriterLeftovers(folder);
+    const auto manifest = ReadManifest(folder);
+    if (!manifest) {
+        // An install that had finished but for its marker. A manifest that cannot be read now
+        // stays, for the next run.
+        struct stat info {};
+        if (lstat((folder + kManifestFileName).c_str(), &info) != 0 && errno == ENOENT)
+            FinishPendingUpdate(folder);
+        return {};
     }
+    const std::string version = "the update to " + manifest->Version;
+    const int attempts = InstallAttempts(folder);
+    if (attempts >= kMaxInstallAttempts) {
+        DropPendingUpdate(folder);
+        return {version + " is given up after " + std::to_string(attempts) +
+                " attempts; the files not replaced stay as they were"};
+    }
+    std::vector<std::string> staged;
+    for (const ManifestEntry& entry : manifest->Entries) {
+        const EntryState state = StateOf(folder, entry);
+        if (state == EntryState::Unreadable)
+            return {"cannot read " + folder + entry.Name + " or its copy; " + version +
+                    " waits for the next run"};
+        if (state == EntryState::Broken) {
+            // Before the first rename, so that no file of the update goes in without the others.
+            DropPendingUpdate(folder);
+            return {folder + entry.Name + kStagedSuffix + " is not the file of " + version +
+                    ", which is given up"};
+        }
+        if (state == EntryState::Staged) staged.push_back(entry.Name);
+    }
+    if (!staged.empty())
+        if (const int error = RecordInstallAttempt(folder, attempts + 1))
+            return {"cannot record the install of " + version + ": " + ErrorText(error)};
     std::vector<std::string> left;
-    for (const auto& [name, target] : copies)
-        if (!SwapIn(folder, name, target)) left.push_back(name);
+    for (const std::string& name : staged)
+        if (const int error = SwapIn(folder, name))
+            left.push_back(folder + name + kStagedSuffix +
+                           " could not replace its file: " + ErrorText(error));
+    if (left.empty()) FinishPendingUpdate(folder);
     return left;
 }
 

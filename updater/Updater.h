@@ -1,12 +1,15 @@
 #pragma once
-// KurvoUpdater's work: swap every downloaded copy NAME_u of the program folder into NAME's
-// place, then start the new Kurvo.exe. Plain C++ and POSIX, no window.
+// KurvoUpdater's work: install the pending update that the manifest of the program folder
+// names, then start Kurvo.exe. Plain C++ and POSIX, no window.
 //
 // The starting Kurvo may still be ending when the updater runs, and on Linux nothing stops a
-// running program's file from being replaced, so the swap first waits (bounded) for that
-// Kurvo to end. Each copy replaces its target in one rename, so the target never goes
-// missing; only when that fails is the target deleted first, retried with a pause for a bounded
-// time, after which the copy stays where it is and the other copies still go in.
+// running program's file from being replaced, so the install first waits (bounded) for that
+// Kurvo to end. Then every entry is checked: its staged copy must match the manifest's size
+// and SHA-256, or, when the copy is gone, the file in its place must (a run cut short swapped
+// it in already). Only then does the first rename happen, after the marker has recorded the
+// attempt (PendingUpdate.h). Each copy takes its mode before it replaces its target in one
+// rename, so the target is never missing and never without its run bits; a copy that cannot
+// go in within a bounded time is reported, and its old file stays.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -22,20 +25,15 @@ inline constexpr auto kRetryPause = std::chrono::milliseconds(100);
 // ends in a separator.
 std::string ProgramFolder(const std::vector<std::string>& words);
 
-// The target a file of the folder is the downloaded copy of, or "" when it is none: the name
-// must end in "_u" and leave a plain file name ("." and "..", "\" and control characters are
-// refused as the download refuses them).
-std::string TargetOf(const std::string& name);
-
 // Waits, at most for limit, until the process starterPid is no longer this process's parent,
 // when that process runs a program named Kurvo.exe. A starter that is anything else (the
 // system's reaper, once an ending Kurvo has been quicker than the updater's start) is not
 // waited for.
 void WaitForStarter(int starterPid, std::chrono::milliseconds limit);
 
-// Moves every downloaded copy in the folder into its place; returns the names of the copies
-// that had to stay.
-std::vector<std::string> SwapCopies(const std::string& folder);
+// Installs the folder's pending update, as far as it can; returns what could not be done, one
+// line each, for standard error.
+std::vector<std::string> InstallUpdate(const std::string& folder);
 
 // Starts folder + "Kurvo.exe" in the folder; 0, or the system's error number.
 int StartKurvo(const std::string& folder);

@@ -1,6 +1,7 @@
-// KurvoUpdater: started by Kurvo as it ends after a downloaded update, with the program folder
-// as its argument. Swaps the downloaded copies in and starts Kurvo again; it has no window, so
-// a failure to start Kurvo goes to standard error with exit status 1.
+// KurvoUpdater: started by Kurvo as it ends after a downloaded update, or as it starts after an
+// install was cut short, with the program folder as its argument. Installs the pending update
+// and starts Kurvo again; it has no window, so what fails goes to standard error, and a failure
+// to start Kurvo ends it with exit status 1.
 #include "Updater.h"
 
 #include <cstdio>
@@ -12,9 +13,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> words(argv + 1, argv + argc);
     const std::string folder = kurvo::updater::ProgramFolder(words);
     kurvo::updater::WaitForStarter(starter, kurvo::updater::kStarterWait);
-    for (const std::string& left : kurvo::updater::SwapCopies(folder))
-        std::fprintf(stderr, "KurvoUpdater: %s%s could not replace its file\n", folder.c_str(),
-                     left.c_str());
+    for (const std::string& problem : kurvo::updater::InstallUpdate(folder))
+        std::fprintf(stderr, "KurvoUpdater: %s\n", problem.c_str());
     if (const int error = kurvo::updater::StartKurvo(folder)) {
         std::fprintf(stderr, "KurvoUpdater: cannot start %sKurvo.exe: %d - %s\n", folder.c_str(),
                      error, std::strerror(error));

@@ -61,6 +61,7 @@ frmMain::frmMain(std::optional<std::string> programFolder)
                    Qt::WindowCloseButtonHint);
     BuildLayout();
     BuildMenus();
+    BuildView();
     UseNetworkInGui();
     // The minimum and maximum size both follow the layout's size, so a window manager offers
     // neither resizing nor maximising and the field keeps its designed pixels.
@@ -160,9 +161,9 @@ void frmMain::ArrangeStatusLine() {
 
 void frmMain::Load() {
     state_.VersionMajor = 1, state_.VersionMinor = 0, state_.VersionRevision = 0;
+    if (FinishUpdateAtStart(state_.AppFolder, state_.UpdateReady)) std::_Exit(0);
     show();
     std::error_code ignored;
-    std::filesystem::remove(state_.AppFolder + kUpdaterFileName, ignored);
     state_.SetDefaultBounds();
     try {
         CreateAgent(narratorAgent_, this);
@@ -171,7 +172,7 @@ void frmMain::Load() {
     }
     SetConfigPath(state_);
     ArrangeStatusLine();
-    if (std::filesystem::exists(state_.ConfigPath, ignored)) {
+    if (std::filesystem::exists(state_.ConfigReadPath, ignored)) {
         try {
             LoadConfig(state_);
         } catch (const VbError& e) {
@@ -179,6 +180,9 @@ void frmMain::Load() {
                            .arg(QString::fromStdString(e.Description)));
         }
     }
+    setBounds_ = BoundsOf(state_);
+    findChild<QAction*>("mnuAxisNumbers")->setChecked(state_.View.AxisNumbers);
+    findChild<QAction*>("mnuReadableGrid")->setChecked(state_.View.ReadableGrid);
     setWindowTitle("Kurvo");
     try {
         DrawGrid(state_, field_);
@@ -190,7 +194,7 @@ void frmMain::Load() {
 }
 
 void frmMain::ShowDrawProperties() {
-    frmProperties(this, state_).exec();
+    if (frmProperties(this, state_).exec() == QDialog::Accepted) setBounds_ = BoundsOf(state_);
     // Asked however the dialog was closed: new bounds show only when the user redraws.
     if (MsgBox("Do You want to redraw the formulas with the new screen properties?",
                vbYesNo + vbQuestion, "Redraw the screen?", this) == vbYes)
@@ -208,12 +212,29 @@ QString frmMain::StatusText() const {
 bool frmMain::PassEvents() {
     picDrawTable_->RefreshWhenDue();
     QApplication::processEvents();
-    return !closed_;
+    return !closed_ && runEnd_ == RunEnd::AsItGoes;
 }
 
 void frmMain::DrawFormulas() {
-    kurvo::DrawFormulas(state_, field_, hooks_);
+    if (drawing_) {
+        // Called from inside the run's event pass: the run ends there, and the loop below
+        // starts the new one once it has left the stack.
+        runEnd_ = RunEnd::Restart;
+        return;
+    }
+    drawing_ = true;
+    explorer_->SetDrawn({});
+    do {
+        runEnd_ = RunEnd::AsItGoes;
+        kurvo::DrawFormulas(state_, field_, hooks_);
+    } while (runEnd_ == RunEnd::Restart && !closed_);
+    drawing_ = false;
+    if (runEnd_ == RunEnd::AsItGoes && !closed_) explorer_->SetDrawn(state_);
     picDrawTable_->Refresh();
+}
+
+void frmMain::StopDrawing() {
+    if (drawing_) runEnd_ = RunEnd::Stop;
 }
 
 void frmMain::ExitSequence() {

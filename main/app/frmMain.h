@@ -10,10 +10,14 @@
 // - Exit from the menu runs the exit sequence by closing the window, so the program ends as the
 //   user asked; the sequence runs once.
 // - Closing the window during a drawing run ends the run at its next event pass.
+// - A Draw during a run (the menu, a zoom, a pan, a redraw after a dialog) ends that run at its
+//   next event pass and starts a new one, so the finished picture is always a single run's.
+#include "app/FieldExplorer.h"
 #include "app/FieldView.h"
 #include "core/PlotState.h"
 #include "narration/mdlAgent.h"
 #include "plot/DrawRun.h"
+#include "plot/FieldNavigation.h"
 #include "plot/Surface.h"
 
 #include <QMainWindow>
@@ -42,6 +46,7 @@ class frmMain : public QMainWindow {
     PlotState& State() { return state_; }
     Surface& Field() { return field_; }
     FieldView* FieldWidget() const { return picDrawTable_; }
+    FieldExplorer* Explorer() const { return explorer_; }
 
     void ShowStatus(const QString& text);
     QString StatusText() const;
@@ -63,6 +68,14 @@ class frmMain : public QMainWindow {
     void ArrangeStatusLine();
     void ShowDrawProperties();
     bool PassEvents();
+    // Exploring the field: the mouse on it and the View menu (frmMainView.cpp).
+    void BuildView();
+    void MoveField(const FieldBounds& bounds);
+    void StopDrawing();
+
+    // How the run going on is to end: as it goes, or at its next event pass, to be started
+    // again or not (a drag moves the field until the button is let go).
+    enum class RunEnd { AsItGoes, Restart, Stop };
 
     PlotState state_;
     AgentObject narratorAgent_;
@@ -72,6 +85,12 @@ class frmMain : public QMainWindow {
     QWidget* picStatus_ = nullptr;
     ElidingLabel* lblStatus_ = nullptr;
     bool closed_ = false;
+    FieldExplorer* explorer_ = nullptr;
+    // The bounds Reset View goes back to: the last read from Config.XML or confirmed in Draw
+    // Field Properties.
+    FieldBounds setBounds_;
+    bool drawing_ = false;
+    RunEnd runEnd_ = RunEnd::AsItGoes;
 };
 
 } // namespace kurvo

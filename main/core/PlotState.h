@@ -17,6 +17,14 @@ inline constexpr Colour RGB(int r, int g, int b) {
     return r + 256 * g + 65536 * b;
 }
 
+// How the field is shown beyond the grid and axes every picture has; both off unless the user
+// turns them on, and then kept in Config.XML.
+struct ViewOptions {
+    bool AxisNumbers = false;  // numbers along the bottom and left edges
+    bool ReadableGrid = false; // at most about 50 grid lines each way: every 10th, 100th, ...
+    bool operator==(const ViewOptions&) const = default;
+};
+
 struct PlotState {
     int16_t VersionMajor = 1;
     int16_t VersionMinor = 0;
@@ -30,9 +38,11 @@ struct PlotState {
     std::array<std::string, kSlotCount> FormulaText{};
     std::array<int16_t, kSlotCount> FormulaChecked{}; // true is -1; any non-zero counts as on
     std::array<Colour, kSlotCount> FormulaColor{};
+    ViewOptions View;
 
-    std::string AppFolder; // always ends in a path separator
-    std::string ConfigPath;
+    std::string AppFolder;      // always ends in a path separator
+    std::string ConfigPath;     // where the exit writes Config.XML
+    std::string ConfigReadPath; // where start-up reads it; empty: ConfigPath
     bool UpdateReady = false;
     std::optional<std::string> SelectedPrinter; // device name of the chosen printer
 

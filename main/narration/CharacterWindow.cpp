@@ -1,10 +1,14 @@
 #include "narration/CharacterWindow.h"
 
 #include <QBitmap>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 namespace kurvo {
@@ -37,10 +41,11 @@ QPainterPath BalloonPath(const QRect& box, int tailX) {
 
 } // namespace
 
-CharacterWindow::CharacterWindow(Character character)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus),
-      character_(std::move(character)) {
+// No parent widget: the narrator owns the window, which must not go with its owner's children.
+// The owner becomes its transient parent when it appears.
+CharacterWindow::CharacterWindow(Character character, QWidget* owner)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      character_(std::move(character)), owner_(owner ? owner->window() : nullptr) {
     setObjectName("CharacterWindow");
     setWindowTitle(character_.Name);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -51,6 +56,7 @@ CharacterWindow::CharacterWindow(Character character)
     connect(&linger_, &QTimer::timeout, this, &CharacterWindow::HideBalloon);
     for (const QImage& frame : character_.Frames)
         frameShapes_.emplace_back(QBitmap::fromImage(frame.createAlphaMask()));
+    if (owner_) owner_->installEventFilter(this);
     Relayout();
 }
 
@@ -94,8 +100,11 @@ void CharacterWindow::Relayout() {
     update();
 }
 
-void CharacterWindow::Appear(const QWidget* beside) {
-    if (beside) {
+void CharacterWindow::Appear(std::optional<QPoint> place) {
+    const QWidget* beside = owner_.data();
+    if (place) {
+        move(place->x(), place->y() - height() + 1);
+    } else if (beside) {
         const QRect main = beside->frameGeometry();
         const QScreen* screen =
             beside->screen() ? beside->screen() : QGuiApplication::primaryScreen();
@@ -108,9 +117,55 @@ void CharacterWindow::Appear(const QWidget* beside) {
     rise_ = PictureSize().height();
     frame_ = 0;
     Relayout();
-    show();
-    raise();
+    if (owner_) {
+        winId(); // both native windows must exist to be tied together
+        owner_->winId();
+        windowHandle()->setTransientParent(owner_->windowHandle());
+    }
+    hiddenWithOwner_ = false;
+    if (owner_ && owner_->isMinimized()) {
+        hiddenWithOwner_ = true; // comes up with its owner
+    } else {
+        show();
+        raise();
+    }
     animation_.start();
+}
+
+bool CharacterWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == owner_ && event->type() == QEvent::WindowStateChange) {
+        if (owner_->isMinimized() && isVisible()) {
+            hiddenWithOwner_ = true;
+            hide();
+        } else if (!owner_->isMinimized() && hiddenWithOwner_) {
+            hiddenWithOwner_ = false;
+            show();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CharacterWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    grip_ = event->globalPosition().toPoint() - pos();
+}
+
+void CharacterWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!grip_ || !(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
+    move(event->globalPosition().toPoint() - *grip_);
+}
+
+void CharacterWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !grip_) return QWidget::mouseReleaseEvent(event);
+    grip_.reset();
+    emit Dragged(geometry().bottomLeft());
+}
+
+void CharacterWindow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.setObjectName("mnuCharacter");
+    const QAction* hideAction = menu.addAction("Hide");
+    if (menu.exec(event->globalPos()) == hideAction) emit HideRequested();
 }
 
 void CharacterWindow::BeginSpeaking(const QString& text) {

@@ -61,8 +61,17 @@ void Narrator::Load(const std::string& characterId, const std::string& path) {
     if (!character)
         throw VbError(kErrCharacterUnreadable, "Narrator.Load",
                       "The character file \"" + path + "\" is missing or unreadable");
-    window_ = std::make_unique<CharacterWindow>(std::move(*character));
+    window_ = std::make_unique<CharacterWindow>(std::move(*character), beside_);
     characterId_ = characterId;
+    CharacterWindow* window = window_.get();
+    connect(window, &CharacterWindow::Dragged, this, [this](QPoint place) { place_ = place; });
+    // Queued: the window is deleted by the unload, not inside its own menu.
+    connect(
+        window, &CharacterWindow::HideRequested, this,
+        [this, window] {
+            if (window_.get() == window) UnloadNow();
+        },
+        Qt::QueuedConnection);
 }
 
 void Narrator::Unload(const std::string& characterId) {
@@ -79,7 +88,7 @@ void Narrator::UnloadNow() {
 
 void Narrator::Show(const std::string& characterId) {
     Require(characterId, "Show");
-    window_->Appear(beside_);
+    window_->Appear(place_);
 }
 
 void Narrator::Speak(const std::string& characterId, const std::string& text) {

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kurvo {
@@ -25,7 +26,8 @@ inline constexpr int32_t kErrCharacterIdInUse = 40103;
 class Narrator : public QObject {
     Q_OBJECT
   public:
-    // The character appears beside `beside` (the main window) when it is shown.
+    // The character appears beside `beside` (the main window) when it is shown, as its tool
+    // window.
     Narrator(std::unique_ptr<AudioOutput> output, QWidget* beside);
     ~Narrator() override;
 
@@ -53,6 +55,8 @@ class Narrator : public QObject {
     std::unique_ptr<SpeechQueue> speech_;
     std::string characterId_; // empty: none loaded
     std::unique_ptr<CharacterWindow> window_;
+    // Where the user dragged a character to: every character of the session stands there.
+    std::optional<QPoint> place_;
     bool connected_ = false;
 };
 

@@ -30,6 +30,14 @@ namespace kurvo {
 inline constexpr const char* kManifestFileName = ".kurvo-update";
 inline constexpr const char* kStagedSuffix = "_u";
 inline constexpr const char* kTemporaryCopyPrefix = ".kurvo-download-";
+// Written by KurvoUpdater before its first rename and removed after the manifest: while it
+// exists an install has begun and may have been cut short. It holds the number of attempts.
+inline constexpr const char* kInstallMarkerFileName = ".kurvo-installing";
+
+// A name an update may replace: a plain file name, not "Config.XML" in any letter case (the
+// user's settings), not the updater's own name, not ending in "_u" (a staged copy's name) and
+// not one of the update's own ".kurvo-" files.
+bool IsUpdatableName(std::string_view name);
 
 using Sha256 = std::array<uint8_t, 32>;
 

@@ -83,6 +83,11 @@ struct Program {
     std::vector<Instr> Code;
     int32_t Error = 0; // a failure found while parsing: every run fails with it
     size_t MaxStack = 0;
+    // Where in the parsed text: the parse failure, and the first name that fails whenever it is
+    // reached (FailError: 13, 450 or 500), which every run reaches, since nothing is skipped.
+    size_t ErrorAt = 0;
+    int32_t FailError = 0;
+    size_t FailAt = 0;
 };
 
 // Deeper nesting than this fails with kErrOutOfStack instead of exhausting the real stack.

@@ -32,6 +32,7 @@ struct Token {
     Tok Kind;
     double Value = 0;
     std::string_view Text = {}; // of a name, upper case as the rewriting left it or as typed
+    size_t At = 0;              // where the token begins in the parsed text
 };
 
 // Never looks further than the character that ends a token, so what follows an opening
@@ -48,9 +49,10 @@ class Lexer {
                 ++i_;
             if (i_ == s_.size()) break;
             const char c = s_[i_];
+            const size_t at = i_;
             if (IsDigit(c) || (c == '.' && i_ + 1 < s_.size() && IsDigit(s_[i_ + 1]))) {
-                Token t{Tok::Number};
-                if (const int32_t e = Number(t.Value)) return e;
+                Token t{Tok::Number, 0, {}, at};
+                if (const int32_t e = Number(t.Value)) return Fault(e, at);
                 out.push_back(t);
             } else if (IsLetter(c)) {
                 const size_t start = i_;
@@ -58,22 +60,29 @@ class Lexer {
                     ++i_;
                 const std::string_view name = s_.substr(start, i_ - start);
                 out.push_back(
-                    Token{EqualIgnoringCase(name, "MOD") ? Tok::Mod : Tok::Name, 0, name});
+                    Token{EqualIgnoringCase(name, "MOD") ? Tok::Mod : Tok::Name, 0, name, at});
             } else if (c == kXMarker && markerIsVar_) {
                 ++i_;
-                out.push_back(Token{Tok::Var});
+                out.push_back(Token{Tok::Var, 0, {}, at});
             } else {
                 const Tok kind = Punctuation(c);
-                if (kind == Tok::End) return kErrInvalidCharacter;
+                if (kind == Tok::End) return Fault(kErrInvalidCharacter, at);
                 ++i_;
-                out.push_back(Token{kind});
+                out.push_back(Token{kind, 0, {}, at});
             }
         }
-        out.push_back(Token{Tok::End});
+        out.push_back(Token{Tok::End, 0, {}, s_.size()});
         return 0;
     }
 
+    size_t ErrorAt() const { return errorAt_; }
+
   private:
+    int32_t Fault(int32_t error, size_t at) {
+        errorAt_ = at;
+        return error;
+    }
+
     static Tok Punctuation(char c) {
         switch (c) {
         case '(':
@@ -128,6 +137,7 @@ class Lexer {
     std::string_view s_;
     bool markerIsVar_;
     size_t i_ = 0;
+    size_t errorAt_ = 0;
 };
 
 struct Function {
@@ -190,14 +200,20 @@ class Parser {
     Parser(const std::vector<Token>& tokens, Program& out) : t_(tokens), out_(out) {}
 
     void Run() {
-        if (Expression(1) && t_[k_].Kind != Tok::End) Error(kErrExpectedEnd);
+        if (Expression(1) && t_[k_].Kind != Tok::End) Error(kErrExpectedEnd, t_[k_]);
         if (out_.Error) out_.Code.clear();
     }
 
   private:
-    bool Error(int32_t e) {
-        if (!out_.Error) out_.Error = e;
+    bool Error(int32_t e, const Token& at) {
+        if (!out_.Error) out_.Error = e, out_.ErrorAt = at.At;
         return false;
+    }
+
+    // Emits the failure of a name that every run reaches, noting where the first such name is.
+    void Fail(int16_t error, int32_t args, const Token& name) {
+        if (!out_.FailError) out_.FailError = error, out_.FailAt = name.At;
+        Emit(Instr{Op::Fail, error, args}, args, 1);
     }
 
     void Emit(Instr in, int pops, int pushes) {
@@ -208,12 +224,12 @@ class Parser {
 
     // Everything binding at least as strongly as minLevel.
     bool Expression(int minLevel) {
-        if (++depth_ > kMaxNesting) return Error(kErrOutOfStack);
+        if (++depth_ > kMaxNesting) return Error(kErrOutOfStack, t_[k_]);
         // A run of signs is read in this frame: the sign of a negative X value then nests no
         // deeper than a positive value or the compiled path's X.
         int signs = 0, negations = 0;
         for (Tok t; (t = t_[k_].Kind) == Tok::Minus || t == Tok::Plus; ++k_) {
-            if (++signs > kMaxNesting) return Error(kErrOutOfStack);
+            if (++signs > kMaxNesting) return Error(kErrOutOfStack, t_[k_]);
             if (t == Tok::Minus) ++negations;
         }
         if (!Primary()) return false;
@@ -249,20 +265,20 @@ class Parser {
             return true;
         case Tok::LParen:
             if (!Expression(1)) return false;
-            if (t_[k_].Kind != Tok::RParen) return Error(kErrExpectedParen);
+            if (t_[k_].Kind != Tok::RParen) return Error(kErrExpectedParen, t_[k_]);
             ++k_;
             return true;
         case Tok::Name:
-            return Call(t.Text);
+            return Call(t);
         default:
-            return Error(kErrSyntax);
+            return Error(kErrSyntax, t);
         }
     }
 
-    bool Call(std::string_view name) {
+    bool Call(const Token& name) {
         const Function* f = nullptr;
         for (const Function& candidate : kFunctions)
-            if (EqualIgnoringCase(candidate.Name, name)) f = &candidate;
+            if (EqualIgnoringCase(candidate.Name, name.Text)) f = &candidate;
         int args = 0;
         if (t_[k_].Kind == Tok::LParen) {
             ++k_;
@@ -275,18 +291,17 @@ class Parser {
                     if (t_[k_].Kind != Tok::Comma) break;
                     ++k_;
                 }
-                if (t_[k_].Kind != Tok::RParen) return Error(kErrExpectedParen);
+                if (t_[k_].Kind != Tok::RParen) return Error(kErrExpectedParen, t_[k_]);
                 ++k_;
             }
         } else if (!f) {
-            Emit(Instr{Op::Fail, kErrUndefined}, 0, 1);
+            Fail(kErrUndefined, 0, name);
             return true;
         }
         // A call of an unknown name or with a wrong number of arguments is VBScript's run-time
         // error, raised when the evaluation reaches it, after its arguments.
         if (!f || args < f->MinArgs || args > f->MaxArgs) {
-            const auto error = static_cast<int16_t>(f ? kErrWrongArguments : kErrTypeMismatch);
-            Emit(Instr{Op::Fail, error, args}, args, 1);
+            Fail(static_cast<int16_t>(f ? kErrWrongArguments : kErrTypeMismatch), args, name);
             return true;
         }
         Emit(Instr{args == 2 ? Op::RoundN : f->Code}, args, 1);
@@ -305,8 +320,10 @@ class Parser {
 Program Parse(std::string_view text, bool markerIsVar) {
     Program program;
     std::vector<Token> tokens;
-    if (const int32_t e = Lexer(text, markerIsVar).Run(tokens)) {
+    Lexer lexer(text, markerIsVar);
+    if (const int32_t e = lexer.Run(tokens)) {
         program.Error = e;
+        program.ErrorAt = lexer.ErrorAt();
         return program;
     }
     Parser(tokens, program).Run();

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,11 @@ EvalResult EvaluateExpression(std::string_view expression);
 
 // The literal path of a sample: TranslateFormula then EvaluateExpression.
 EvalResult EvaluateFormulaLiteral(std::string_view formulaText, double x);
+
+// Why the formula fails at every sample, in a few words for its user ("Syntax error at position
+// 4", "A bracket left open", "Unknown name FOO"), from the parse a drawing run makes; nothing
+// when a sample may succeed. Positions count the formula's characters from 1.
+std::optional<std::string> FormulaFault(std::string_view formulaText);
 
 // The fast path: the formula text parsed once; Evaluate gives exactly what
 // EvaluateFormulaLiteral gives for the same text and any x whose 15-digit text is a finite

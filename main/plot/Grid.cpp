@@ -1,6 +1,9 @@
 #include "plot/Grid.h"
 
 #include "core/VbError.h"
+#include "plot/AxisNumbers.h"
+
+#include <algorithm>
 
 namespace kurvo {
 namespace {
@@ -8,7 +11,7 @@ namespace {
 // The grid counts with 16-bit counters, so a bound of 32767 would overflow the counter after
 // the last line; such bounds and a field without width or height are refused up front.
 void CheckDrawable(const PlotState& s) {
-    auto fits = [](int32_t v) { return v >= -32768 && v <= 32766; };
+    auto fits = [](int32_t v) { return v >= kLowestBound && v <= kHighestBound; };
     if (!fits(s.MinX) || !fits(s.MaxX) || !fits(s.MinY) || !fits(s.MaxY))
         RaiseError(kErrOverflow, "DrawGrid",
                    "Overflow: the field bounds must lie from -32768 to 32766");
@@ -17,6 +20,19 @@ void CheckDrawable(const PlotState& s) {
 }
 
 } // namespace
+
+int32_t GridStep(int32_t a, int32_t b, bool readable) {
+    const int64_t lo = std::min(a, b), hi = std::max(a, b);
+    int64_t step = 1;
+    // Multiples of step from lo to hi: floor(hi / step) - ceil(lo / step) + 1.
+    auto lines = [&] {
+        const auto floorDiv = [&](int64_t v) { return v / step - (v % step < 0); };
+        return floorDiv(hi) + floorDiv(-lo) + 1;
+    };
+    while (readable && lines() > kMostGridLines)
+        step *= 10;
+    return static_cast<int32_t>(step);
+}
 
 bool DrawGrid(const PlotState& state, Surface& field, const std::function<bool()>& betweenLines) {
     const int32_t minX = state.MinX, maxX = state.MaxX, minY = state.MinY, maxY = state.MaxY;
@@ -44,13 +60,17 @@ bool DrawGrid(const PlotState& state, Surface& field, const std::function<bool()
         field.Line(x1, y1, x2, y2, kGridColour);
         goOn = !betweenLines || betweenLines();
     };
-    for (int16_t i = static_cast<int16_t>(minX); i <= maxX && goOn; ++i)
-        line(1, i, maxY, i, minY);
-    for (int16_t i = static_cast<int16_t>(minY); i <= maxY && goOn; ++i)
-        line(1, minX, i, maxX, i);
     const int32_t sumY = minY + maxY, sumX = minX + maxX;
+    // A vertical line at grid X = i shows at plotting X = sumX - i: that is what takes the step.
+    const int32_t stepX = GridStep(minX, maxX, state.View.ReadableGrid);
+    const int32_t stepY = GridStep(minY, maxY, state.View.ReadableGrid);
+    for (int16_t i = static_cast<int16_t>(minX); i <= maxX && goOn; ++i)
+        if ((sumX - i) % stepX == 0) line(1, i, maxY, i, minY);
+    for (int16_t i = static_cast<int16_t>(minY); i <= maxY && goOn; ++i)
+        if (i % stepY == 0) line(1, minX, i, maxX, i);
     line(2, minX, sumY, maxX, sumY);
     line(2, sumX, maxY, sumX, minY);
+    if (goOn && state.View.AxisNumbers) DrawAxisNumbers(state, field, stepX, stepY);
     field.SetAutoRedraw(true);
     field.SetDrawWidth(2);
     field.Scale(minX, maxY, maxX, minY);

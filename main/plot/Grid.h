@@ -9,6 +9,14 @@
 namespace kurvo {
 
 inline constexpr Colour kGridColour = RGB(127, 127, 127);
+// The bounds the grid's 16-bit counters can draw.
+inline constexpr int32_t kLowestBound = -32768, kHighestBound = 32766;
+// The readable grid keeps at most this many lines each way.
+inline constexpr int kMostGridLines = 50;
+
+// The grid's step between lines from a to b: 1, or with the readable grid the smallest power of
+// ten that has at most kMostGridLines multiples there.
+int32_t GridStep(int32_t a, int32_t b, bool readable);
 
 // Throws VbError (source "DrawGrid") for bounds that cannot be drawn: 6 "Overflow" outside the
 // 16-bit range, 5 for a field of zero width or height. The field is then cleared and left in

@@ -73,6 +73,7 @@ class Surface {
     void SetForeColor(Colour c) { foreColor_ = c; }
     Colour ForeColor() const { return foreColor_; }
     void SetBackColor(Colour c) { backColor_ = c; }
+    Colour BackColor() const { return backColor_; }
     void SetDrawWidth(int w);
     int DrawWidth() const { return drawWidth_; }
     void SetAutoRedraw(bool on);

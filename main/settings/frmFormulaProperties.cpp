@@ -1,5 +1,7 @@
 #include "settings/frmFormulaProperties.h"
 
+#include "plot/Formula.h"
+#include "settings/FormulaListDelegate.h"
 #include "widgets/ChooseColour.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/QtColour.h"
@@ -10,49 +12,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <limits>
 
 namespace kurvo {
-namespace {
-
-// Draws a row's tab characters as gaps up to the list's standard tab stops, eight average
-// characters apart, as a list box of the platform shows columns.
-class TabStopDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt(option);
-        initStyleOption(&opt, index);
-        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
-        const QString text = opt.text;
-        opt.text.clear();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-
-        const int margin =
-            style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
-        QTextOption layout(Qt::AlignLeft | Qt::AlignVCenter);
-        layout.setWrapMode(QTextOption::NoWrap);
-        layout.setTabStopDistance(8 * opt.fontMetrics.averageCharWidth());
-        const bool selected = opt.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group =
-            opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        painter->save();
-        painter->setClipRect(textRect);
-        painter->setFont(opt.font);
-        painter->setPen(
-            opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(QRectF(textRect.adjusted(margin, 0, -margin, 0)), text, layout);
-        painter->restore();
-    }
-};
-
-} // namespace
 
 frmFormulaProperties::frmFormulaProperties(QWidget* parent, PlotState& state)
     : QDialog(parent, kFixedDialogFlags), state_(state) {
@@ -66,7 +29,8 @@ frmFormulaProperties::frmFormulaProperties(QWidget* parent, PlotState& state)
     lstFormula_->setObjectName("lstFormula");
     lstFormula_->setGeometry(TwipsRect(120, 240, 4215, 4560));
     lstFormula_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lstFormula_->setItemDelegate(new TabStopDelegate(lstFormula_));
+    lstFormula_->setItemDelegate(new FormulaListDelegate(lstFormula_));
+    lstFormula_->installEventFilter(this);
     lstFormula_->viewport()->installEventFilter(this);
     connect(lstFormula_, &QListWidget::itemChanged, this,
             &frmFormulaProperties::lstFormula_ItemCheck);
@@ -102,6 +66,10 @@ void frmFormulaProperties::FillList() {
                                         QString::number(state_.FormulaColor[i]));
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         row->setCheckState(state_.FormulaChecked[i] != 0 ? Qt::Checked : Qt::Unchecked);
+        // An empty slot is simply unused; any other text is checked as a drawing run reads it.
+        if (const auto fault =
+                state_.FormulaText[i].empty() ? std::nullopt : FormulaFault(state_.FormulaText[i]))
+            row->setData(kFormulaFaultRole, QString::fromStdString(*fault));
         lstFormula_->addItem(row);
     }
 }
@@ -189,6 +157,14 @@ bool frmFormulaProperties::eventFilter(QObject* watched, QEvent* event) {
         keepMarkAfterRelease_ = false;
         QMetaObject::invokeMethod(this, &frmFormulaProperties::KeepPressedMark,
                                   Qt::QueuedConnection);
+    } else if (watched == lstFormula_ && event->type() == QEvent::KeyPress) {
+        // Enter and F2 edit the chosen row, as a double-click does.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) {
+            lstFormula_DblClick();
+            if (editedSlot_ >= 0) txtFormula_->setFocus();
+            return true;
+        }
     } else if (watched == picColor_ && event->type() == QEvent::MouseButtonPress) {
         return true; // so that the release comes back to the swatch
     } else if (watched == picColor_ && event->type() == QEvent::MouseButtonRelease) {

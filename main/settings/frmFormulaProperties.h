@@ -1,8 +1,9 @@
 #pragma once
 // Formula Properties: the thirteen slots as a check-box list. A mark is stored the moment it is
-// ticked; a double-click opens a one-line editor over the row, with a colour swatch beside it,
-// and Enter stores the text and the swatch colour while Esc drops them. Done and the close box
-// store nothing of an open edit.
+// ticked; a double-click, or Enter or F2 in the list, opens a one-line editor over the chosen
+// row, with a colour swatch beside it, and Enter stores the text and the swatch colour while Esc
+// drops them. Done and the close box store nothing of an open edit. A row whose formula fails
+// at every sample carries the reason (FormulaFault), which its mark and tool tip show.
 //
 // Esc never closes this dialog: it has no cancel button, and Esc belongs to the editor.
 // A double-click with no current row (a fresh or just refilled list) opens nothing.

@@ -3,9 +3,11 @@
 #include "core/DurableFile.h"
 #include "core/Text.h"
 #include "core/VbError.h"
+#include "settings/ConfigLocation.h"
 
 #include <pugixml.hpp>
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string_view>
@@ -78,18 +80,47 @@ void AppendValue(pugi::xml_node parent, const char* name, const std::string& tex
     if (!text.empty()) element.text().set(text.c_str());
 }
 
+// The view options live in an element of their own, which readers that do not know it pass
+// over. A file without it, or an option whose text is not a number equal to 1, reads as off;
+// nothing about it fails the read.
+void ReadViewOptions(const pugi::xml_document& doc, ViewOptions& view, char decimalSeparator) {
+    const pugi::xml_node element = FirstElement(doc, "//ViewConfig");
+    const auto on = [&](const char* name) {
+        const pugi::xml_node option = element.child(name);
+        if (!option) return false;
+        const std::string text = TextOf(option);
+        return StrictNumber(Trim(text, " \t\r\n"), decimalSeparator) == 1.0;
+    };
+    view.AxisNumbers = on("AxisNumbers");
+    view.ReadableGrid = on("ReadableGrid");
+}
+
+// Written only when an option is on, so that a file of the default view is the same, byte for
+// byte, as before the options were.
+void AppendViewOptions(pugi::xml_node root, const ViewOptions& view) {
+    if (view == ViewOptions{}) return;
+    pugi::xml_node element = root.append_child("ViewConfig");
+    AppendValue(element, "AxisNumbers", view.AxisNumbers ? "1" : "0");
+    AppendValue(element, "ReadableGrid", view.ReadableGrid ? "1" : "0");
+}
+
 } // namespace
 
 void SetConfigPath(PlotState& state) {
-    state.ConfigPath = state.AppFolder + "Config.XML";
+    const ConfigLocation location =
+        ChooseConfigLocation(state.AppFolder, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    state.ConfigReadPath = location.Read;
+    state.ConfigPath = location.Write;
 }
 
 void LoadConfig(PlotState& state, char decimalSeparator) {
     pugi::xml_document doc;
-    if (!doc.load_file(state.ConfigPath.c_str(),
-                       pugi::parse_default | pugi::parse_ws_pcdata_single)) {
+    const std::string& path =
+        state.ConfigReadPath.empty() ? state.ConfigPath : state.ConfigReadPath;
+    if (!doc.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
         doc.reset(); // a malformed file counts as one without elements
     }
+    ReadViewOptions(doc, state.View, decimalSeparator);
 
     const pugi::xml_node formulaConfig = FirstElement(doc, "//FormulaConfig");
     const pugi::xml_node fieldConfig = FirstElement(doc, "//FieldConfig");
@@ -135,6 +166,7 @@ std::string ConfigText(const PlotState& state) {
     AppendValue(fieldConfig, "MinY", std::to_string(state.MinY));
     AppendValue(fieldConfig, "MaxX", std::to_string(state.MaxX));
     AppendValue(fieldConfig, "MaxY", std::to_string(state.MaxY));
+    AppendViewOptions(root, state.View);
 
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
@@ -142,7 +174,12 @@ std::string ConfigText(const PlotState& state) {
 }
 
 void SaveConfig(const PlotState& state) {
-    if (const int error = ReplaceFileDurably(state.ConfigPath, ConfigText(state)); error != 0)
+    // A user's own Config.XML may be the first file of their configuration folder.
+    const bool besideProgram =
+        state.AppFolder.empty() || state.ConfigPath.starts_with(state.AppFolder);
+    int error = besideProgram ? 0 : MakeConfigFolders(state.ConfigPath);
+    if (error == 0) error = ReplaceFileDurably(state.ConfigPath, ConfigText(state));
+    if (error != 0)
         RaiseError(kErrPathFileAccess, kSaveSource,
                    std::string(ErrorDescription(kErrPathFileAccess)) + ": " + state.ConfigPath +
                        ": " + std::strerror(error));

@@ -3,6 +3,7 @@
 #include "update/UpdateProtocol.h"
 #include "update/mdlAutoUpdate.h"
 #include "widgets/FixedDialog.h"
+#include "widgets/MsgBox.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -41,7 +42,7 @@ const char* const frmAbout::kDisclaimer =
     "Kurvo is provided \"as is\", without warranty of any kind. Its makers are not liable for "
     "any damage or loss that comes from its use.";
 
-frmAbout::frmAbout(QWidget* parent, PlotState& state)
+frmAbout::frmAbout(QWidget* parent, PlotState& state, UpdateSource source)
     : QDialog(parent, kFixedDialogFlags), state_(state) {
     SetUpFixedDialog(*this, parent, QString("About ") + kTitle, 5730, 3690);
     move(Px(2340), Px(1935));
@@ -76,7 +77,12 @@ frmAbout::frmAbout(QWidget* parent, PlotState& state)
     auto* cmdAutoUpdate = new QPushButton("&Update", this);
     cmdAutoUpdate->setObjectName("cmdAutoUpdate");
     cmdAutoUpdate->setGeometry(TwipsRect(4245, 2625, 1260, 345));
-    connect(cmdAutoUpdate, &QPushButton::clicked, this, [this] { StartAutoUpdate(state_, this); });
+    connect(cmdAutoUpdate, &QPushButton::clicked, this, [this, source] {
+        if (source == UpdateSource::PackageManager)
+            MsgBox(kPackageManagerUpdates, vbOKOnly + vbInformation, "Kurvo", this);
+        else
+            StartAutoUpdate(state_, this);
+    });
 
     // Enter and Esc both end the dialog through OK.
     auto* cmdOK = new QPushButton("OK", this);

@@ -1,7 +1,9 @@
 #pragma once
 // About Kurvo: title, version, a one-sentence description and a warranty disclaimer, at a
-// fixed place on the screen. Its Update button starts the update client.
+// fixed place on the screen. Its Update button starts the update client, or in a build whose
+// updates come from the package manager says so and asks nothing of any server.
 #include "core/PlotState.h"
+#include "update/UpdateSource.h"
 
 #include <QDialog>
 
@@ -10,7 +12,7 @@ namespace kurvo {
 class frmAbout : public QDialog {
     Q_OBJECT
   public:
-    frmAbout(QWidget* parent, PlotState& state);
+    frmAbout(QWidget* parent, PlotState& state, UpdateSource source = BuiltUpdateSource());
 
     static const char* const kDisclaimer;
 

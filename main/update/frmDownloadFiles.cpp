@@ -1,6 +1,7 @@
 #include "update/frmDownloadFiles.h"
 
 #include "core/Numbers.h"
+#include "platform/PendingUpdate.h"
 #include "platform/PlainFileName.h"
 #include "update/UpdateProtocol.h"
 #include "update/UpdateRequests.h"
@@ -169,7 +170,9 @@ void frmDownloadFiles::NextEntry() {
     }
     running_ = false;
     lblDoingNow_->setText("Update Completed!");
-    state_.UpdateReady = true;
+    const auto first = static_cast<std::ptrdiff_t>(ReadFileList(strFileNames).First);
+    state_.UpdateReady = WriteManifestOfCopies(state_.AppFolder, strNewVer,
+                                               {fileList_.begin() + first, fileList_.end()}) == 0;
     accept();
 }
 

@@ -1,5 +1,6 @@
 // The rewriting and the evaluator on any formula text: no crash, and every result is one that
-// txtCurY could show, or a failure with one of VBScript's numbers.
+// txtCurY could show, or a failure with one of VBScript's numbers. A formula the hints call
+// faulty fails at the sample too.
 #include "FormulaInput.h"
 #include "plot/Formula.h"
 
@@ -30,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto input = kurvo::fuzz::ReadFormulaInput(kurvo::fuzz::Bytes(data, size));
     CheckResult(kurvo::EvaluateExpression(input.Formula), "expression");
     const std::string translated = kurvo::TranslateFormula(input.Formula, input.X);
-    CheckResult(kurvo::EvaluateExpression(translated), "translated formula");
+    const kurvo::EvalResult sample = kurvo::EvaluateExpression(translated);
+    CheckResult(sample, "translated formula");
+    if (const auto fault = kurvo::FormulaFault(input.Formula); fault && sample.Ok)
+        kurvo::fuzz::Fail("\"" + *fault + "\", yet the sample draws");
     return 0;
 }

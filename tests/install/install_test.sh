@@ -8,6 +8,9 @@
 #                                      its install.sh, gives the same
 #   install_test.sh MissingLibrary     a tree whose Kurvo.exe needs a library this system lacks
 #                                      is not installed, and the reason names what to install
+#   install_test.sh ReadOnlyFolder     an install its user cannot write (run as nobody): the
+#                                      settings live in the user's configuration folder, read
+#                                      from the program folder's file until the user has one
 # ctest sets KURVO_SOURCE_DIR, KURVO_BUILD_DIR, KURVO_APP_ID, KURVO_CHOOSE_EXIT (the preloaded
 # module that chooses File > Exit) and KURVO_PROGRAM_NAMES (what the program folder holds).
 set -euo pipefail
@@ -66,17 +69,27 @@ check_tree() { # EXTRA...: files the program folder holds besides the installed 
 
     local entry=$PREFIX/share/applications/$ID.desktop
     local metainfo=$PREFIX/share/metainfo/$ID.metainfo.xml
-    desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
-    appstreamcli validate --no-net "$metainfo" >"$WORK/appstream.out" ||
+    desktop-file-validate "$entry" >"$WORK/entry.out" 2>&1 || fail "desktop-file-validate refuses the entry"
+    [ ! -s "$WORK/entry.out" ] || fail "desktop-file-validate: $(cat "$WORK/entry.out")"
+    # Pedantic leaves one note: the id has capitals, as the Wayland app id that Kurvo sets does.
+    appstreamcli validate --no-net --pedantic "$metainfo" >"$WORK/appstream.out" ||
         fail "appstreamcli refuses the metainfo: $(cat "$WORK/appstream.out")"
+    [ "$(grep -c '^[EWIP]:' "$WORK/appstream.out")" = 1 ] &&
+        grep -q '^P: .*cid-contains-uppercase-letter' "$WORK/appstream.out" ||
+        fail "appstreamcli notes: $(cat "$WORK/appstream.out")"
     local line pattern
-    for pattern in "Name=Kurvo" "Icon=$ID" "Comment=?*" "Categories=*Graphics;*" \
-        "Categories=*Education;*"; do
+    # One main category; the class of the main window, as Kurvo.exe's windows carry it.
+    for pattern in "Name=Kurvo" "Icon=$ID" "Comment=?*" "Categories=Education;Math;" \
+        "StartupWMClass=Kurvo"; do
         while IFS= read -r line; do [[ $line != $pattern ]] || continue 2; done <"$entry"
         fail "the entry has no line $pattern"
     done
     grep -q "<launchable type=\"desktop-id\">$ID.desktop</launchable>" "$metainfo" ||
         fail "the metainfo does not name the entry"
+    for pattern in "<project_license>MIT</project_license>" "<url type=\"homepage\">http" \
+        "<developer_name>" "/screenshots/main-window.png</image>"; do
+        grep -qF "$pattern" "$metainfo" || fail "the metainfo has no $pattern"
+    done
 }
 
 # A Config.XML as a person might write it: a declaration, indents, bounds and slots of their own.
@@ -237,7 +250,36 @@ MissingLibrary)
     grep -qF "sudo apt-get install libkurvo-gone1" "$WORK/refused.err" ||
         fail "the packages to install are not named: $(cat "$WORK/refused.err")"
     [ ! -e "$PREFIX" ] || fail "something was placed: $(files_below "$PREFIX")" ;;
+ReadOnlyFolder)
+    [ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root, to run the install as the user nobody"; exit 77; }
+    install_build
+    chmod 755 "$WORK" # the install is root's; its user may read it but not write it
+    home=$WORK/home
+    mkdir "$home"
+    chown nobody: "$home"
+    write_config "$FOLDER/Config.XML"
+    cp "$FOLDER/Config.XML" "$WORK/defaults.xml"
+    as_nobody() {
+        (cd "$home" && timeout 60 setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+            env -u XDG_CONFIG_HOME HOME="$home" LD_PRELOAD="$KURVO_CHOOSE_EXIT" \
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+            KURVO_TEST_REPORT="$home/report" "$PREFIX/bin/kurvo") || fail "Kurvo.exe as nobody ended with $?"
+    }
+    own=$home/.config/kurvo/Config.XML
+    # The first start reads the administrator's defaults and keeps them in the user's file.
+    as_nobody
+    "$PREFIX/bin/kurvo-cli" config "$WORK/defaults.xml" "$WORK/expected.xml"
+    cmp -s "$own" "$WORK/expected.xml" || fail "the user's Config.XML is not the defaults written back"
+    [ "$(stat -c %a "$home/.config/kurvo")" = 700 ] || fail "the user's kurvo folder is not private"
+    # A change the user made survives the next start and exit; the folder's file stays as it was.
+    sed -i 's|<MaxY>5</MaxY>|<MaxY>9</MaxY>|' "$own"
+    cp "$own" "$WORK/changed.xml"
+    as_nobody
+    cmp -s "$own" "$WORK/changed.xml" || fail "the change in the user's Config.XML did not survive"
+    cmp -s "$FOLDER/Config.XML" "$WORK/defaults.xml" || fail "the program folder's Config.XML changed"
+    [ "$(files_below "$FOLDER" | tr ' ' '\n' | grep -c Config.XML)" = 1 ] ||
+        fail "the program folder holds $(files_below "$FOLDER")" ;;
 *)
-    fail "usage: install_test.sh Tree | AgainAndUninstall | Archive | MissingLibrary" ;;
+    fail "usage: install_test.sh Tree | AgainAndUninstall | Archive | MissingLibrary | ReadOnlyFolder" ;;
 esac
 echo "PASS: $1"

@@ -5,9 +5,11 @@
 #include "narration/frmAgent.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QWindow>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -91,6 +93,21 @@ TEST_F(MainWindowNarration, AfterTheExitSequenceTheNextRunSpeaksNothing) {
     EXPECT_EQ(window_.StatusText(), "Kurvo :: Finished!");
     Choose(0); // the dialog still opens, and quietly loads nothing
     EXPECT_EQ(window_.NarratorAgent(), nullptr);
+}
+
+TEST_F(MainWindowNarration, TheCharacterGoesAndComesWithTheMainWindow) {
+    Choose(0);
+    ASSERT_NE(Character(), nullptr);
+    ASSERT_NE(Character()->windowHandle(), nullptr);
+    EXPECT_EQ(Character()->windowHandle()->transientParent(), window_.windowHandle());
+    window_.showMinimized();
+    EXPECT_FALSE(Character()->isVisible());
+    window_.showNormal();
+    EXPECT_TRUE(Character()->isVisible());
+
+    window_.close();
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<CharacterWindow*>(shown), nullptr) << "closed with the main window";
 }
 
 } // namespace

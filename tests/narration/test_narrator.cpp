@@ -6,10 +6,15 @@
 #include "narration/CharacterWindow.h"
 #include "narration/Narrator.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -99,12 +104,11 @@ class NarratorTest : public ::testing::Test {
     Narrator narrator_{std::make_unique<test::GatedOutput>(card_), &anchor_};
 };
 
-TEST_F(NarratorTest, ShownCharacterStandsFramelessOnTopBesideTheMainWindow) {
+TEST_F(NarratorTest, ShownCharacterStandsFramelessBesideTheMainWindow) {
     LoadAndShow();
     ASSERT_NE(Window(), nullptr);
     EXPECT_TRUE(Window()->isVisible());
     EXPECT_TRUE(Window()->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(Window()->windowFlags() & Qt::WindowStaysOnTopHint);
     const QRect main = anchor_.frameGeometry();
     EXPECT_GT(Window()->x(), main.right());
     EXPECT_EQ(Window()->geometry().bottom(), main.bottom());
@@ -116,6 +120,63 @@ TEST_F(NarratorTest, ShownCharacterStandsFramelessOnTopBesideTheMainWindow) {
     narrator_.Show("ThatChar");
     EXPECT_LT(Window()->geometry().right(), anchor_.frameGeometry().left());
     EXPECT_GE(Window()->x(), screen.left());
+}
+
+// Above the main window only, not above every program's windows, and gone while it is.
+TEST_F(NarratorTest, TheCharacterIsAToolWindowOfTheMainWindow) {
+    LoadAndShow();
+    EXPECT_EQ(Window()->windowType(), Qt::Tool);
+    EXPECT_FALSE(Window()->windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_NE(Window()->windowHandle(), nullptr);
+    EXPECT_EQ(Window()->windowHandle()->transientParent(), anchor_.windowHandle());
+
+    const QRect standing = Window()->geometry();
+    anchor_.setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(Window()->isVisible());
+    // Loaded again while the main window is down, it waits for the main window too.
+    narrator_.Show("ThatChar");
+    EXPECT_FALSE(Window()->isVisible());
+    anchor_.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_EQ(Window()->geometry().bottomLeft(), standing.bottomLeft());
+}
+
+TEST_F(NarratorTest, ADraggedCharacterKeepsItsPlaceForTheSession) {
+    LoadAndShow();
+    QTest::qWait(500); // risen into place
+    const QPoint before = Window()->pos();
+    const QPoint grip(Window()->width() / 2, Window()->height() / 2);
+    QTest::mousePress(Window(), Qt::LeftButton, {}, grip);
+    QTest::mouseMove(Window(), grip + QPoint(-70, -50));
+    QTest::mouseRelease(Window(), Qt::LeftButton, {}, grip + QPoint(-70, -50));
+    EXPECT_EQ(Window()->pos(), before + QPoint(-70, -50));
+    const QPoint place = Window()->geometry().bottomLeft();
+
+    // Another character of the same session stands where the last one was put.
+    narrator_.Unload("ThatChar");
+    LoadAndShow("merlin");
+    EXPECT_EQ(Window()->geometry().bottomLeft(), place) << "not beside the main window again";
+}
+
+TEST_F(NarratorTest, HideOnTheContextMenuUnloadsTheCharacter) {
+    LoadAndShow();
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions()) {
+            offered << action->text();
+            if (action->text() == "Hide") menu->setActiveAction(action);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    const QPoint at(Window()->width() / 2, Window()->height() / 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, Window()->mapToGlobal(at));
+    QApplication::sendEvent(Window(), &click);
+    EXPECT_EQ(offered, QStringList{"Hide"});
+    EXPECT_TRUE(test::WaitUntil([&] { return Window() == nullptr; }));
+    // As after OK with nothing chosen in Agent Config: no character, so nothing is said.
+    EXPECT_THROW(narrator_.Speak("ThatChar", kMessage), VbError);
 }
 
 TEST_F(NarratorTest, BalloonShowsTheTextWhileSpeakingAndGoesShortlyAfter) {

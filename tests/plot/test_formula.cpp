@@ -376,5 +376,21 @@ TEST(FormatNumber15, WritesAPointWhateverTheLocale) {
     if (!german) GTEST_SKIP() << "no German locale could be built with localedef";
 }
 
+// A fault is claimed exactly where no sample of a field can be drawn: the claim is the parse's,
+// never a guess about a formula that draws somewhere.
+TEST(FormulaFault, IsFoundExactlyWhereEverySampleFails) {
+    const char* const formulas[] = {
+        "Sin(X)*5",    "2X^2",    "(X+1)(X-1)", "1/X", "Sqr(X)", "Log(X)",        "X Mod 3",
+        "Round(X, 1)", "2*(X+",   "X+*2",       "X)",  "X & 1",  "Y+1",           "3*Foo(X)",
+        "Sin(X, 2)",   "Round()", "1e999*X",    "X*",  "   ",    "Sqr(X) + Nope",
+    };
+    for (const char* formula : formulas) {
+        bool someDraws = false;
+        for (double x = -10; x <= 10; x += 0.25)
+            someDraws = someDraws || EvaluateFormulaLiteral(formula, x).Ok;
+        EXPECT_EQ(FormulaFault(formula).has_value(), !someDraws) << formula;
+    }
+}
+
 } // namespace
 } // namespace kurvo

@@ -4,10 +4,14 @@
 #include "settings/frmFormulaProperties.h"
 #include "widgets/ChooseColour.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace kurvo {
@@ -109,7 +113,7 @@ TEST_F(FormulaDialog, ListsAllThirteenSlotsWithTheirMarks) {
 // Columns of the row that hold text pixels, right of the check box.
 std::vector<int> InkColumns(const QImage& image, const QRect& row, int from) {
     std::vector<int> columns;
-    for (int x = from; x < row.right(); ++x)
+    for (int x = from; x < std::min(row.right(), image.width()); ++x)
         for (int y = row.top(); y <= row.bottom(); ++y)
             if (qGray(image.pixel(x, y)) < 128) {
                 columns.push_back(x);
@@ -118,16 +122,119 @@ std::vector<int> InkColumns(const QImage& image, const QRect& row, int from) {
     return columns;
 }
 
-TEST_F(FormulaDialog, TabsShowAsGapsAtTheTabStops) {
+// The runs of ink in a row, right of its check box, split where a gap of at least `gap` blank
+// columns stands between them: [first, last] column of each.
+std::vector<std::pair<int, int>> InkRuns(const QImage& image, const QRect& row, int from, int gap) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x : InkColumns(image, row, from)) {
+        if (runs.empty() || x - runs.back().second > gap)
+            runs.emplace_back(x, x);
+        else
+            runs.back().second = x;
+    }
+    return runs;
+}
+
+// Pixels of a strong colour in the row right of its check box: the warning mark, as the rest
+// of a row is drawn in greys.
+int ColouredPixels(const QImage& image, const QRect& row, int from) {
+    int count = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = from; x <= row.right(); ++x)
+            count += QColor(image.pixel(x, y)).hsvSaturation() > 120;
+    return count;
+}
+
+// What the row's tool tip says where the pointer rests on it, or nothing.
+QString ToolTipOf(QListWidget* list, const QPoint& at) {
+    QToolTip::hideText(); // the tip goes a moment later
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(FormulaDialog, ColumnsLineUpWhateverTheFormulasLength) {
+    const std::string tooLong = "Sin(X)*Cos(X)*Sin(X/2)*Cos(X/3)*Sin(X/4)*Cos(X/5)*7";
+    const std::string texts[] = {"", "X", "Sin(X)*5+Cos(X)", tooLong};
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        state.FormulaText[i] = texts[i];
+        state.FormulaColor[i] = 255;
+        state.FormulaChecked[i] = 0;
+    }
+    Reopen();
     const QImage image = list->viewport()->grab().toImage();
-    const int tabStop = 8 * list->fontMetrics().averageCharWidth();
     const int afterCheckBox = CheckBox(0).x() + 10;
-    // Row 5 reads "5", two tab gaps, "0": the two glyphs stand two tab stops apart.
-    const std::vector<int> ink = InkColumns(image, RowRect(5), afterCheckBox);
-    ASSERT_FALSE(ink.empty());
-    const int gap = ink.back() - ink.front();
-    EXPECT_GE(gap, 2 * tabStop - list->fontMetrics().horizontalAdvance("0"));
-    EXPECT_LE(gap, 2 * tabStop + list->fontMetrics().horizontalAdvance("0"));
+    const int gap = list->fontMetrics().averageCharWidth() - 1;
+    std::vector<int> slotStarts, colourStarts;
+    for (int row = 0; row < static_cast<int>(std::size(texts)); ++row) {
+        const auto runs = InkRuns(image, RowRect(row), afterCheckBox, gap);
+        ASSERT_GE(runs.size(), 2u) << row;
+        slotStarts.push_back(runs.front().first);
+        colourStarts.push_back(runs.back().first);
+        EXPECT_EQ(runs.back().second - runs.back().first,
+                  InkRuns(image, RowRect(0), afterCheckBox, gap).back().second - colourStarts[0])
+            << "row " << row << ": the colour number stands whole";
+    }
+    const int bearing = 2; // the digits of the slot numbers begin their ink a little apart
+    for (int row = 1; row < static_cast<int>(std::size(texts)); ++row) {
+        EXPECT_NEAR(slotStarts[row], slotStarts[0], bearing) << row;
+        EXPECT_EQ(colourStarts[row], colourStarts[0]) << row;
+    }
+    // The formula starts a tab stop after the slot, as before.
+    const auto formula = InkRuns(image, RowRect(1), afterCheckBox, gap)[1].first;
+    EXPECT_NEAR(formula - slotStarts[1], 8 * list->fontMetrics().averageCharWidth(), 2);
+
+    // Only the formula cut short shows itself whole as its tool tip; the stored text stays.
+    EXPECT_EQ(ToolTipOf(list, RowText(3)),
+              Qt::convertFromPlainText(QString::fromStdString(tooLong)));
+    EXPECT_EQ(ToolTipOf(list, RowText(2)), QString());
+    EXPECT_EQ(list->item(3)->text(), QString::fromStdString("3\t" + tooLong + "\t255"));
+}
+
+// Each formula that fails at every sample is marked, with the reason as the row's tool tip.
+TEST_F(FormulaDialog, AFormulaThatCannotBeDrawnIsMarkedWithItsReason) {
+    const struct {
+        const char* formula;
+        const char* reason; // none: it draws
+    } cases[] = {
+        {"Sin(X)*5", nullptr},
+        {"(X+1)(X-1)", nullptr},
+        {"1/X", nullptr},    // fails at 0 only
+        {"Sqr(X)", nullptr}, // fails left of 0 only
+        {"2*(X+", "A bracket left open"},
+        {"X+*2", "Syntax error at position 3"},
+        {"X & 1", "\"&\" not allowed at position 3"},
+        {"Y+1", "Unknown name Y"},
+        {"3*Foo(X)", "Unknown function Foo"},
+        {"Sin(X, 2)", "Wrong number of arguments for Sin"},
+        {"1e999*X", "Number too large at position 1"},
+        {"X\xE2\x88\x9A)", "\"\xE2\x88\x9A\" not allowed at position 2"},
+        {"X*", "Syntax error at the end"},
+    };
+    ASSERT_LE(std::size(cases), static_cast<size_t>(kSlotCount));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        state.FormulaText[i] = cases[i].formula;
+        state.FormulaColor[i] = 0;
+        state.FormulaChecked[i] = 0;
+    }
+    Reopen();
+    const QImage image = list->viewport()->grab().toImage();
+    const int afterCheckBox = CheckBox(0).x() + 10;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].formula);
+        const int row = static_cast<int>(i);
+        const QString tip = ToolTipOf(list, RowText(row));
+        if (cases[i].reason) {
+            EXPECT_EQ(tip, Qt::convertFromPlainText(cases[i].reason));
+            EXPECT_GT(ColouredPixels(image, RowRect(row), afterCheckBox), 10) << "a mark";
+        } else {
+            EXPECT_EQ(tip, QString());
+            EXPECT_EQ(ColouredPixels(image, RowRect(row), afterCheckBox), 0) << "no mark";
+        }
+        EXPECT_EQ(list->item(row)->text(), QString::number(row) + '\t' + cases[i].formula + "\t0");
+        EXPECT_EQ(state.FormulaText[i], cases[i].formula);
+    }
 }
 
 TEST_F(FormulaDialog, TickingACheckBoxStoresTheMarkAtOnce) {
@@ -286,6 +393,28 @@ TEST_F(FormulaDialog, DoneAndTheCloseBoxStoreNothingOfAnOpenEdit) {
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(state.FormulaText[0], "Sin(X)*5");
         EXPECT_EQ(state.FormulaColor[0], 255);
+    }
+}
+
+TEST_F(FormulaDialog, EnterAndF2OpenTheChosenRowsEditor) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+        SCOPED_TRACE(key);
+        Reopen();
+        list->setFocus();
+        Key(key); // no row chosen yet: nothing opens
+        EXPECT_FALSE(EditorShown());
+        Click(list->viewport(), RowText(3));
+        Key(key);
+        ASSERT_TRUE(EditorShown());
+        EXPECT_EQ(editor->text(), "Cos(X)");
+        EXPECT_TRUE(editor->hasFocus()) << "typing goes into the editor";
+        Key(Qt::Key_End);
+        Type("+1");
+        Key(Qt::Key_Return);
+        EXPECT_EQ(state.FormulaText[3], "Cos(X)+1");
+        EXPECT_FALSE(EditorShown());
+        EXPECT_TRUE(dialog->isVisible());
+        state.FormulaText[3] = "Cos(X)";
     }
 }
 

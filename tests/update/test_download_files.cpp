@@ -37,7 +37,7 @@ TEST_F(DownloadFiles, TwoFilesArriveAsCopiesBesideTheOldOnesWithTheirProgress) {
     EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
     EXPECT_EQ(server->RequestLines(), Requests({"small.txt", "big.dat"}));
     EXPECT_EQ(FileNames(folder.Path()),
-              (std::set<std::string>{"small.txt", "small.txt_u", "big.dat_u"}));
+              (std::set<std::string>{"small.txt", "small.txt_u", "big.dat_u", ".kurvo-update"}));
     EXPECT_EQ(ReadFile(folder.Path() / "small.txt"), "old small");
     EXPECT_EQ(ReadFile(folder.Path() / "small.txt_u"), "new small");
     EXPECT_TRUE(ReadFile(folder.Path() / "big.dat_u") == big);

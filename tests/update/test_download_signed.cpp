@@ -44,8 +44,9 @@ TEST_F(SignedDownload, FilesWhoseSignaturesVerifyAreKept) {
                                         "GET /kurvo/1.0.1/Kurvo.exe.sig HTTP/1.0",
                                         "GET /kurvo/1.0.1/data.txt.bin HTTP/1.0",
                                         "GET /kurvo/1.0.1/data.txt.sig HTTP/1.0"}));
-    EXPECT_EQ(FileNames(folder.Path()), (std::set<std::string>{"Kurvo.exe_u", "data.txt_u",
-                                                               "publisher.key", "stranger.key"}));
+    EXPECT_EQ(FileNames(folder.Path()),
+              (std::set<std::string>{"Kurvo.exe_u", "data.txt_u", ".kurvo-update", "publisher.key",
+                                     "stranger.key"}));
     EXPECT_TRUE(state.UpdateReady);
 }
 

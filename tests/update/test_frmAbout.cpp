@@ -4,6 +4,7 @@
 #include "UpdateFixture.h"
 #include "net/modNetSocket.h"
 #include "update/frmAbout.h"
+#include "update/mdlAutoUpdate.h"
 
 #include <QAction>
 #include <QLabel>
@@ -79,6 +80,21 @@ TEST_F(AboutDialog, EnterAndEscBothClose) {
         QTest::keyClick(&about, key);
         EXPECT_FALSE(about.isVisible()) << key;
     }
+}
+
+// A build that a system package installs (KURVO_SELF_UPDATE=OFF) leaves its files to the
+// package manager: Update says so and asks the update server nothing.
+TEST_F(AboutDialog, UpdateInAPackageBuildPointsToThePackageManager) {
+    frmAbout about(mainWindow.get(), state, UpdateSource::PackageManager);
+    Open(&about);
+    Click(Child<QPushButton>(&about, "cmdAutoUpdate"));
+    ASSERT_TRUE(WaitForBoxes(1));
+    EXPECT_EQ(boxes,
+              (std::vector<Box>{{kPackageManagerUpdates, vbOKOnly + vbInformation, "Kurvo"}}));
+    QTest::qWait(300); // time for a request that should not come
+    EXPECT_TRUE(server.RequestLines().empty());
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_EQ(LoginDialog(), nullptr) << "no login";
 }
 
 TEST_F(AboutDialog, HelpAboutInTheMainWindowOpensIt) {

@@ -1,13 +1,16 @@
 // The hand-off at exit: the updater Kurvo carries, written out and started on the folder.
+#include "StagedUpdate.h"
 #include "StandIn.h"
 #include "TempFolder.h"
 #include "platform/EmbeddedResources.h"
 #include "update/HandOff.h"
+#include "widgets/MsgBox.h"
 
-#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,7 +42,7 @@ TEST(HandOff, WritesTheUpdaterRunnableAndStartsItOnTheFolder) {
     const fs::path folder = base.Path() / "program folder";
     fs::create_directory(folder);
     PlaceStandIn(folder / "Kurvo.exe");
-    WriteFile(folder / "data.txt_u", "new");
+    StageUpdate(folder, {{"data.txt", "new"}});
     WriteFile(folder / kUpdaterFileName, "an older updater");
     fs::permissions(folder / kUpdaterFileName, fs::perms(0600));
 
@@ -58,40 +61,81 @@ TEST(HandOff, WritesTheUpdaterRunnableAndStartsItOnTheFolder) {
     EXPECT_EQ(ReadFile(folder / "data.txt"), "new");
 }
 
-// Fills the disk of `path` with that file, then frees whole pages of it until just less than
-// `room` bytes are free, whatever the size of the rest.
-void FillLeavingLessThan(const fs::path& path, size_t room) {
-    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    const std::string chunk(page, 'x');
-    off_t written = 0;
-    while (write(fd, chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size()))
-        written += static_cast<off_t>(page);
-    const auto freed = static_cast<off_t>((room - 1) / page * page);
-    EXPECT_EQ(ftruncate(fd, std::max<off_t>(written - freed, 0)), 0);
+// Writes until the disk takes no more.
+void FillUp(const fs::path& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string piece(4096, 'x');
+    while (write(fd, piece.data(), piece.size()) > 0) {
+    }
     close(fd);
 }
 
-// A truncated updater would leave the update half swapped in: on a disk too small for it
-// nothing is started and no file stays under its name. The disk is a small tmpfs of our own.
-TEST(HandOff, AnUpdaterThatCannotBeWrittenWholeIsNeitherKeptNorStarted) {
-    TempFolder base;
-    const fs::path folder = base.Path() / "disk";
-    fs::create_directory(folder);
-    const size_t updaterSize = FindResource("Updater", 1).size();
-    const std::string size = "size=" + std::to_string(updaterSize + 64 * 1024);
-    if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    PlaceStandIn(folder / "Kurvo.exe");
-    WriteFile(folder / "data.txt_u", "new");
-    FillLeavingLessThan(folder / "filler", updaterSize);
+// A truncated updater must never run, and the update it was to install must not stay behind
+// to be swapped in by some later updater: the user is told, and the staged copies and the
+// manifest go; only an install already begun stays, for the next start to finish. A full disk
+// is a small tmpfs of our own, filled up whatever the updater's size.
+TEST(HandOff, AnUpdaterThatCannotBeWrittenDropsTheUpdateAndSaysSo) {
+    struct Case {
+        const char* what;
+        std::function<bool(const fs::path&)> prepare; // false: cannot be set up here
+        std::set<std::string> left;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a folder in the way",
+         [](const fs::path& folder) {
+             fs::create_directory(folder / kUpdaterFileName);
+             return true;
+         },
+         {"Kurvo.exe", kUpdaterFileName},
+         "The update could not be installed!\r\n17 - "},
+        {"a folder in the way of an install begun",
+         [](const fs::path& folder) {
+             fs::create_directory(folder / kUpdaterFileName);
+             WriteFile(folder / ".kurvo-installing", "1\n");
+             return true;
+         },
+         {"Kurvo.exe", kUpdaterFileName, "data.txt_u", ".kurvo-update", ".kurvo-installing"},
+         "The update could not be installed!\r\n17 - "},
+        {"a full disk",
+         [](const fs::path& folder) {
+             if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+                 return false;
+             PlaceStandIn(folder / "Kurvo.exe");
+             StageUpdate(folder, {{"data.txt", "new"}});
+             FillUp(folder / "filler");
+             return true;
+         },
+         {"Kurvo.exe", "filler"},
+         "The update could not be installed!\r\n28 - "},
+    };
+    for (const Case& c : cases) {
+        TempFolder base;
+        const fs::path folder = base.Path() / "program";
+        fs::create_directory(folder);
+        PlaceStandIn(folder / "Kurvo.exe");
+        StageUpdate(folder, {{"data.txt", "new"}});
+        if (!c.prepare(folder)) {
+            std::cout << "skipped: " << c.what << ": cannot mount a tmpfs here\n";
+            continue;
+        }
+        std::vector<std::string> shown;
+        SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
+            shown.push_back(title.toStdString() + "|" + std::to_string(style) + "|" +
+                            text.toStdString());
+            return static_cast<int>(vbOK);
+        });
 
-    HandOffToUpdater(folder.string() + "/", {});
+        const bool started = HandOffToUpdater(folder.string() + "/", {});
+        SetMsgBoxAnswerer({});
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(FileNames(folder), (std::set<std::string>{"Kurvo.exe", "data.txt_u", "filler"}));
-    umount2(folder.c_str(), MNT_DETACH);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(started) << c.what;
+        EXPECT_EQ(FileNames(folder), c.left) << c.what;
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].rfind("Error!|16|" + c.message, 0), 0u) << c.what << ": " << shown[0];
+        if (c.left.contains("filler")) umount2(folder.c_str(), MNT_DETACH);
+    }
 }
 
 } // namespace
