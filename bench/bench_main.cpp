@@ -1,6 +1,7 @@
 // Runs the benchmarks, then sets the ways side by side: per formula the nanoseconds per sample
 // and the ratios with their geometric means, the whole run against its parts, the wide field's
-// run against its limit, the longest wait for an event pass, and the window's share.
+// run against its limit, the longest wait for an event pass, the window's share, and the picture
+// files: the recording's share, each format's export time and size.
 #include "FormulaSet.h"
 
 #include <benchmark/benchmark.h>
@@ -141,6 +142,50 @@ void PrintWideField(const CollectingReporter& r) {
     }
 }
 
+void PrintPictureFiles(const CollectingReporter& r) {
+    for (const char* half : {"10", "1000"}) {
+        const std::string recording = std::string("Recording/") + half;
+        const double raster = Counter(r, recording + ".raster_ms"),
+                     tee = Counter(r, recording + ".tee_ms");
+        if (!std::isnan(raster + tee))
+            std::printf("\nfield -%s to %s, 13 slots (CPU, least of the rounds): run %.2f ms, "
+                        "with the vector recording %.2f ms (%.2f times)\n",
+                        half, half, raster, tee, tee / raster);
+        const std::string exporting = std::string("Export/") + half;
+        const double bmp = Counter(r, exporting + ".bmp_ms");
+        if (std::isnan(bmp)) continue;
+        std::printf("  export");
+        for (const char* format : {"bmp", "png", "svg", "pdf"}) {
+            const double ms = Counter(r, exporting + "." + format + "_ms");
+            std::printf(" | %s %.2f ms (%.2f of bmp), %.0f KB", format, ms, ms / bmp,
+                        Counter(r, exporting + "." + format + "_kb"));
+        }
+        std::printf("\n  drawn and written, as kurvo-cli render does:");
+        const double vector = Counter(r, recording + ".vector_ms");
+        const std::pair<const char*, double> drawn[] = {
+            {"bmp", raster}, {"png", raster}, {"svg", vector}, {"pdf", vector}};
+        for (const auto& [format, run] : drawn) {
+            const double ms = run + Counter(r, exporting + "." + format + "_ms");
+            std::printf(" | %s %.2f ms (%.2f of bmp)", format, ms, ms / (raster + bmp));
+        }
+        // The targets are on the export alone: the window has drawn the picture before Export.
+        std::printf("\n  targets: svg and pdf exports within 3 times bmp's, under 4096 KB:");
+        for (const char* format : {"svg", "pdf"}) {
+            const double ratio = Counter(r, exporting + "." + format + "_ms") / bmp;
+            const double kb = Counter(r, exporting + "." + format + "_kb");
+            std::printf(" %s %s", format, ratio <= 3 && kb < 4096 ? "met" : "missed");
+        }
+        std::printf("\n");
+    }
+    if (std::isnan(Counter(r, "SlotFiles.svg_kb/0"))) return;
+    std::printf("\neach formula alone on -1000 to 1000: SVG / PDF in KB (target: under 4096)\n");
+    for (size_t i = 0; i < kFormulaCount; ++i) {
+        const std::string slot = std::to_string(i);
+        std::printf("  %-14s %8.1f %8.1f\n", kFormulas[i].Slot,
+                    Counter(r, "SlotFiles.svg_kb/" + slot), Counter(r, "SlotFiles.pdf_kb/" + slot));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +202,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintComparison(reporter);
     PrintWideField(reporter);
+    PrintPictureFiles(reporter);
     if (!comparable) std::printf("(some C++ spellings differ from their slot, see above)\n");
     benchmark::Shutdown();
     return 0;

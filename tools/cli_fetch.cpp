@@ -1,5 +1,6 @@
 // kurvo-cli fetch URL [--to FILE] [--timeout SECONDS]: one transfer of the downloader, its
-// events as lines on stderr and the body on stdout (or in FILE).
+// events as lines on stderr and the body on stdout (or in FILE). A body shorter than its
+// Content-Length ends as an Error, as one past it does in the downloader itself.
 #include "Cli.h"
 #include "http/CDownload.h"
 #include "net/modNetSocket.h"
@@ -22,15 +23,23 @@ class EventPrinter : public CDownloadEvents {
 
     void Starting(int32_t fileSize, const std::string&) override {
         std::fprintf(stderr, "Starting %d\n", fileSize);
+        fileSize_ = fileSize;
+        received_ = 0;
     }
     void DataArrival(int32_t bytesTotal) override {
         std::fprintf(stderr, "DataArrival %d\n", bytesTotal);
+        received_ += bytesTotal;
     }
     void Error(int16_t number, const std::string& description) override {
         std::fprintf(stderr, "Error %d %s\n", number, description.c_str());
         ended_ = failed_ = true;
     }
     void Completed() override {
+        // The server closed early: what arrived is not the resource.
+        if (fileSize_ > 0 && received_ != fileSize_) {
+            Error(kErrShortBody, "The response is shorter than its Content-Length.");
+            return;
+        }
         std::fputs("Completed\n", stderr);
         ended_ = true;
     }
@@ -40,6 +49,11 @@ class EventPrinter : public CDownloadEvents {
     }
 
   private:
+    // The Windows HTTP client's number for a connection ended before its time.
+    static constexpr int16_t kErrShortBody = 12030;
+
+    int32_t fileSize_ = 0;
+    int64_t received_ = 0;
     bool ended_ = false;
     bool failed_ = false;
     bool writeFailed_ = false;

@@ -2,6 +2,7 @@
 #include "Cli.h"
 #include "core/Numbers.h"
 #include "core/VbError.h"
+#include "output/PictureFiles.h"
 #include "plot/DrawRun.h"
 #include "plot/Formula.h"
 #include "settings/mdlXML.h"
@@ -65,6 +66,7 @@ int Samples(const Args& args) {
 }
 
 int Render(const Args& args) {
+    constexpr const char* kRenderUsage = "usage: render [--config FILE] OUT.bmp|.png|.svg|.pdf";
     PlotState state;
     std::string out;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -73,9 +75,11 @@ int Render(const Args& args) {
         else if (out.empty())
             out = args[i];
         else
-            return Fail("usage: render [--config FILE] OUT.bmp");
+            return Fail(kRenderUsage);
     }
-    if (out.empty()) return Fail("usage: render [--config FILE] OUT.bmp");
+    if (out.empty()) return Fail(kRenderUsage);
+    const std::optional<PictureFormat> format = FormatOfName(out);
+    if (!format) return Fail("OUT must end in .bmp, .png, .svg or .pdf: " + out);
     if (!state.ConfigPath.empty()) {
         try {
             LoadConfig(state);
@@ -84,9 +88,12 @@ int Render(const Args& args) {
             std::cerr << "kurvo-cli: " << state.ConfigPath << ": " << e.Description << '\n';
         }
     }
+    // Only the kind of picture the file takes is drawn.
     Surface field(kFieldPixels, kFieldPixels, kWhite);
-    DrawFormulas(state, field, DrawHooks{});
-    SavePicture(field.Image(), out);
+    VectorPicture vector(kFieldPixels, kFieldPixels, kWhite);
+    DrawFormulas(state, IsVectorFormat(*format) ? static_cast<DrawSink&>(vector) : field,
+                 DrawHooks{});
+    WritePicture(out, *format, field.Image(), vector);
     return 0;
 }
 

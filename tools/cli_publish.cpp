@@ -1,4 +1,4 @@
-// kurvo-cli keygen, sign and publish: the publisher's side of signed updates.
+// kurvo-cli keygen, sign, sign-review and publish: the publisher's side of signed updates.
 #include "Cli.h"
 
 #include "core/DurableFile.h"
@@ -20,15 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using update::SecretKey;
 
-update::SecretKey ReadSecretKey(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto key = update::DecodeSecretKey(text.str());
-    if (!in || !key) throw std::runtime_error(path + ": not a secret key file of keygen");
-    return *key;
-}
-
 // Every file of a program folder that belongs to a version: not the user's settings, and not
 // the copies of an update that has not been swapped in yet.
 std::vector<std::string> ProgramFiles(const fs::path& folder) {
@@ -48,6 +39,12 @@ void WriteText(const fs::path& path, const std::string& text) {
     if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
+SecretKey ReadSecretKey(const std::string& path) {
+    const auto key = update::DecodeSecretKey(ReadBytes(path));
+    if (!key) throw std::runtime_error(path + ": not a secret key file of keygen");
+    return *key;
+}
+
 } // namespace
 
 int Keygen(const Args& args) {
@@ -65,13 +62,21 @@ int Keygen(const Args& args) {
         return Fail(args[0] + ": cannot write the key");
     }
     std::cout << "KURVO_UPDATE_PUBLIC_KEY="
-              << update::EncodeBase64(pair.Public.data(), pair.Public.size()) << '\n';
+              << update::EncodeBase64(pair.Public.data(), pair.Public.size()) << '\n'
+              << "key id " << update::KeyIdText(update::KeyIdOf(pair.Public)) << '\n';
     return 0;
 }
 
 int Sign(const Args& args) {
     if (args.size() != 4) return Fail("usage: kurvo-cli sign SECRET_FILE VERSION NAME FILE");
     std::cout << update::SignUpdateFile(ReadSecretKey(args[0]), args[1], args[2], args[3]) << '\n';
+    return 0;
+}
+
+int SignReview(const Args& args) {
+    if (args.size() != 3)
+        return Fail("usage: kurvo-cli sign-review SECRET_FILE VERSION ABOUT_FILE");
+    std::cout << update::SignReview(ReadSecretKey(args[0]), args[1], ReadBytes(args[2])) << '\n';
     return 0;
 }
 
@@ -101,9 +106,10 @@ int Publish(const Args& args) {
     }
     WriteText(out / "newver.asp", "|" + version + "|\n");
     // No message box (a blank first section), a review text to edit, then the file list.
-    WriteText(out / version / "about.asp",
-              " <!>Kurvo " + version + "\r\n\r\nDescribe what is new in this version here." +
-                  "<!>" + list);
+    const std::string review =
+        " <!>Kurvo " + version + "\r\n\r\nDescribe what is new in this version here.<!>" + list;
+    WriteText(out / version / "about.asp", review);
+    WriteText(out / version / "about.sig", update::SignReview(key, version, review) + "\n");
     std::cout << "published " << names.size() << " file(s) of version " << version << " in "
               << (out / version).string() << '\n';
     return 0;

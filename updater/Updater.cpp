@@ -73,14 +73,18 @@ mode_t ModeFor(const std::string& copy, const std::string& target, const std::st
     return IsProgramName(name) ? mode | ((mode & 0444) >> 2) | S_IXUSR : mode;
 }
 
-// The mode reaches the disk with the copy before the copy takes the target's name.
-int TakeMode(const std::string& copy, mode_t mode) {
-    if (chmod(copy.c_str(), mode) != 0) return errno;
-    const int fd = open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+int SyncFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return errno;
     const int error = fsync(fd) == 0 ? 0 : errno;
     close(fd);
     return error;
+}
+
+// The mode reaches the disk with the copy before the copy takes the target's name.
+int TakeMode(const std::string& copy, mode_t mode) {
+    if (chmod(copy.c_str(), mode) != 0) return errno;
+    return SyncFile(copy);
 }
 
 // One try. Only a target a rename cannot replace is removed first: an empty folder. A failure
@@ -110,6 +114,42 @@ int SwapIn(const std::string& folder, const std::string& name) {
         if (error == 0 || Clock::now() >= deadline) return error;
         std::this_thread::sleep_for(kRetryPause);
     }
+}
+
+// Checks every entry, then swaps the staged ones in; what could not be done, one line each.
+std::vector<std::string> SwapEntries(const std::string& folder, const UpdateManifest& manifest,
+                                     const std::string& version, bool begun) {
+    std::vector<std::string> staged;
+    for (const ManifestEntry& entry : manifest.Entries) {
+        const EntryState state = StateOf(folder, entry);
+        if (state == EntryState::Unreadable)
+            return {"cannot read " + folder + entry.Name + " or its copy; " + version +
+                    " waits for the next run"};
+        if (state == EntryState::Broken) {
+            // Before the first rename, so that no file of the update goes in without the others.
+            DropPendingUpdate(folder);
+            return {folder + entry.Name + kStagedSuffix + " is not the file of " + version +
+                    ", which is given up"};
+        }
+        if (state == EntryState::Staged) staged.push_back(entry.Name);
+    }
+    if (!begun && !staged.empty()) {
+        // Every copy's bytes are on disk before the marker, so that no power cut after it can
+        // turn one copy into a broken one while others are already in.
+        for (const std::string& name : staged)
+            if (const int error = SyncFile(folder + name + kStagedSuffix))
+                return {"cannot sync " + folder + name + kStagedSuffix + ": " + ErrorText(error) +
+                        "; " + version + " waits for the next run"};
+        if (const int error = RecordInstallAttempt(folder, 1))
+            return {"cannot record the install of " + version + ": " + ErrorText(error)};
+    }
+    std::vector<std::string> left;
+    for (const std::string& name : staged)
+        if (const int error = SwapIn(folder, name))
+            left.push_back(folder + name + kStagedSuffix +
+                           " could not replace its file: " + ErrorText(error));
+    if (left.empty()) FinishPendingUpdate(folder);
+    return left;
 }
 
 } // namespace
@@ -148,29 +188,17 @@ std::vector<std::string> InstallUpdate(const std::string& folder) {
         return {version + " is given up after " + std::to_string(attempts) +
                 " attempts; the files not replaced stay as they were"};
     }
-    std::vector<std::string> staged;
-    for (const ManifestEntry& entry : manifest->Entries) {
-        const EntryState state = StateOf(folder, entry);
-        if (state == EntryState::Unreadable)
-            return {"cannot read " + folder + entry.Name + " or its copy; " + version +
-                    " waits for the next run"};
-        if (state == EntryState::Broken) {
-            // Before the first rename, so that no file of the update goes in without the others.
-            DropPendingUpdate(folder);
-            return {folder + entry.Name + kStagedSuffix + " is not the file of " + version +
-                    ", which is given up"};
-        }
-        if (state == EntryState::Staged) staged.push_back(entry.Name);
+    // Each run on an install already begun counts, whatever it then finds, since every start of
+    // Kurvo.exe hands it off again. One that cannot be counted (a full disk, a marker that cannot
+    // be replaced) still swaps, its marker already being there, but is the last.
+    const bool begun = attempts > 0;
+    const int counting = begun ? RecordInstallAttempt(folder, attempts + 1) : 0;
+    std::vector<std::string> left = SwapEntries(folder, *manifest, version, begun);
+    if (!left.empty() && counting != 0) {
+        DropPendingUpdate(folder);
+        left.push_back(
+            version + " is given up, since its attempts cannot be counted: " + ErrorText(counting));
     }
-    if (!staged.empty())
-        if (const int error = RecordInstallAttempt(folder, attempts + 1))
-            return {"cannot record the install of " + version + ": " + ErrorText(error)};
-    std::vector<std::string> left;
-    for (const std::string& name : staged)
-        if (const int error = SwapIn(folder, name))
-            left.push_back(folder + name + kStagedSuffix +
-                           " could not replace its file: " + ErrorText(error));
-    if (left.empty()) FinishPendingUpdate(folder);
     return left;
 }
 

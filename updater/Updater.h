@@ -6,10 +6,12 @@
 // running program's file from being replaced, so the install first waits (bounded) for that
 // Kurvo to end. Then every entry is checked: its staged copy must match the manifest's size
 // and SHA-256, or, when the copy is gone, the file in its place must (a run cut short swapped
-// it in already). Only then does the first rename happen, after the marker has recorded the
-// attempt (PendingUpdate.h). Each copy takes its mode before it replaces its target in one
-// rename, so the target is never missing and never without its run bits; a copy that cannot
-// go in within a bounded time is reported, and its old file stays.
+// it in already). Only then does the first rename happen, after every copy has been synced to
+// the disk and the marker has recorded the attempt (PendingUpdate.h); each later run on that
+// install counts too, and one that cannot be counted is the last. Each copy takes its mode
+// before it replaces its target in one rename, so the target is never missing and never without
+// its run bits; a copy that cannot go in within a bounded time is reported, and its old file
+// stays.
 #include <chrono>
 #include <string>
 #include <vector>

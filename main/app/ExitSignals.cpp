@@ -1,6 +1,8 @@
 #include "app/ExitSignals.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -55,6 +57,13 @@ ExitSignals::~ExitSignals() {
         std::signal(signal, SIG_DFL);
     close(g_pipe[0]);
     close(g_pipe[1]);
+}
+
+std::unique_ptr<ExitSignals> EndOnExitSignals(QWidget& mainWindow) {
+    return std::make_unique<ExitSignals>([&mainWindow] {
+        mainWindow.close();
+        QApplication::exit(0);
+    });
 }
 
 } // namespace kurvo

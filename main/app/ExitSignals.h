@@ -5,8 +5,10 @@
 // is being handled ends the program at once.
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
+class QWidget;
 
 namespace kurvo {
 
@@ -22,5 +24,9 @@ class ExitSignals : public QObject {
     std::function<void()> onSignal_;
     QSocketNotifier* notifier_ = nullptr;
 };
+
+// The program's answer to them: the main window closed, which runs the exit sequence, then
+// every event loop ended, those of open dialogs too, so that each unwinds and cleans up.
+std::unique_ptr<ExitSignals> EndOnExitSignals(QWidget& mainWindow);
 
 } // namespace kurvo

@@ -43,6 +43,8 @@ class FieldExplorer : public QObject {
     // curve passes there; empty while no point is read.
     QString Readout() const;
     QWidget* Label() const;
+    // The left button holds the field while it drags it along.
+    bool Dragging() const { return drag_.has_value(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

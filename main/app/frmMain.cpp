@@ -1,10 +1,12 @@
 #include "app/frmMain.h"
 
+#include "core/KurvoVersion.h"
 #include "core/VbError.h"
 #include "narration/frmAgent.h"
 #include "net/NetQtDriver.h"
 #include "net/modNetSocket.h"
 #include "output/frmSelectPrinter.h"
+#include "output/mdlClipboard.h"
 #include "output/mdlPrint.h"
 #include "output/mdlSaveAs.h"
 #include "platform/Beep.h"
@@ -53,9 +55,10 @@ void UseNetworkInGui() {
 
 frmMain::frmMain(std::optional<std::string> programFolder)
     : field_(Px(kFieldSize) - 2 * FieldView::kBorder, Px(kFieldSize) - 2 * FieldView::kBorder,
-             FromQColor(QApplication::palette().color(QPalette::Base))) {
+             FromQColor(QApplication::palette().color(QPalette::Base))),
+      fieldVector_(field_.Width(), field_.Height(), field_.BackColor()) {
     state_.AppFolder = programFolder ? WithTrailingSeparator(*programFolder) : ProgramFolder();
-    field_.SetForeColor(FromQColor(QApplication::palette().color(QPalette::Text)));
+    fieldSink_.SetForeColor(FromQColor(QApplication::palette().color(QPalette::Text)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -104,6 +107,8 @@ void frmMain::BuildMenus() {
     };
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("mnuFile");
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->setObjectName("mnuEdit");
     QMenu* properties = menuBar()->addMenu("&Properties");
     properties->setObjectName("mnuProperties");
     QMenu* help = menuBar()->addMenu("&Help");
@@ -111,11 +116,13 @@ void frmMain::BuildMenus() {
     const std::vector<Item> items = {
         {file, "mnuDraw", "&Draw", QKeySequence("Ctrl+D"), [this] { DrawFormulas(); }},
         {file, "mnuExportBMP", "&Export as BMP", QKeySequence("Ctrl+S"),
-         [this] { ExportAsBmp(this, state_, field_); }},
+         [this] { ExportPicture(this, state_, field_, fieldVector_); }},
         {file, "mnuPrint", "&Print", QKeySequence("Ctrl+P"),
          [this] { PrintField(this, state_, field_); }},
         {file, "mnuFileSeparator1", "-", {}, {}},
         {file, "mnuExit", "E&xit", {}, [this] { close(); }},
+        {edit, "mnuCopy", "&Copy", QKeySequence("Ctrl+C"),
+         [this] { CopyPicture(field_, fieldVector_); }},
         {properties,
          "mnuDrawProperties",
          "&Draw Field Properties",
@@ -160,7 +167,8 @@ void frmMain::ArrangeStatusLine() {
 }
 
 void frmMain::Load() {
-    state_.VersionMajor = 1, state_.VersionMinor = 0, state_.VersionRevision = 0;
+    state_.VersionMajor = kVersionMajor, state_.VersionMinor = kVersionMinor,
+    state_.VersionRevision = kVersionRevision;
     if (FinishUpdateAtStart(state_.AppFolder, state_.UpdateReady)) std::_Exit(0);
     show();
     std::error_code ignored;
@@ -185,7 +193,7 @@ void frmMain::Load() {
     findChild<QAction*>("mnuReadableGrid")->setChecked(state_.View.ReadableGrid);
     setWindowTitle("Kurvo");
     try {
-        DrawGrid(state_, field_);
+        DrawGrid(state_, fieldSink_);
     } catch (const VbError& e) {
         ShowStatus(QString("Kurvo :: The field cannot be drawn: %1")
                        .arg(QString::fromStdString(e.Description)));
@@ -226,7 +234,7 @@ void frmMain::DrawFormulas() {
     explorer_->SetDrawn({});
     do {
         runEnd_ = RunEnd::AsItGoes;
-        kurvo::DrawFormulas(state_, field_, hooks_);
+        kurvo::DrawFormulas(state_, fieldSink_, hooks_);
     } while (runEnd_ == RunEnd::Restart && !closed_);
     drawing_ = false;
     if (runEnd_ == RunEnd::AsItGoes && !closed_) explorer_->SetDrawn(state_);

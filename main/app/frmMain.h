@@ -16,6 +16,7 @@
 #include "app/FieldView.h"
 #include "core/PlotState.h"
 #include "narration/mdlAgent.h"
+#include "output/VectorPicture.h"
 #include "plot/DrawRun.h"
 #include "plot/FieldNavigation.h"
 #include "plot/Surface.h"
@@ -45,6 +46,8 @@ class frmMain : public QMainWindow {
 
     PlotState& State() { return state_; }
     Surface& Field() { return field_; }
+    // The field's vector recording, which SVG and PDF files and the clipboard's SVG take.
+    const VectorPicture& FieldVector() const { return fieldVector_; }
     FieldView* FieldWidget() const { return picDrawTable_; }
     FieldExplorer* Explorer() const { return explorer_; }
 
@@ -80,6 +83,9 @@ class frmMain : public QMainWindow {
     PlotState state_;
     AgentObject narratorAgent_;
     Surface field_;
+    VectorPicture fieldVector_;
+    // What the grid and the run draw on: the field and its vector recording alike.
+    DrawTee<Surface, VectorPicture> fieldSink_{field_, fieldVector_};
     DrawHooks hooks_;
     FieldView* picDrawTable_ = nullptr;
     QWidget* picStatus_ = nullptr;

@@ -80,7 +80,9 @@ void frmMain::BuildView() {
 }
 
 void frmMain::MoveField(const FieldBounds& bounds) {
-    if (bounds == BoundsOf(state_)) return;
+    // A drag sets the bounds from where it began at every move, so a key's change in the
+    // middle of one would be undone by the next move: the keys wait until the button is let go.
+    if (explorer_->Dragging() || bounds == BoundsOf(state_)) return;
     SetBounds(state_, bounds);
     explorer_->Refresh();
     DrawFormulas();

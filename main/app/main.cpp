@@ -28,10 +28,7 @@ int main(int argc, char** argv) {
     kurvo::frmMain window;
     // A log-out or a closed terminal ends the program as its Exit command does, with the exit
     // sequence, also from inside a dialog.
-    const kurvo::ExitSignals exitSignals([&window] {
-        window.close();
-        QApplication::exit(0);
-    });
+    const auto exitSignals = kurvo::EndOnExitSignals(window);
     window.Load();
     return QApplication::exec();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The program-wide plot state that the main window owns and every dialog reads and writes:
 // field bounds, the thirteen formula slots, the program folder and the shared references.
+#include "core/KurvoVersion.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -26,9 +28,9 @@ struct ViewOptions {
 };
 
 struct PlotState {
-    int16_t VersionMajor = 1;
-    int16_t VersionMinor = 0;
-    int16_t VersionRevision = 0;
+    int16_t VersionMajor = kVersionMajor;
+    int16_t VersionMinor = kVersionMinor;
+    int16_t VersionRevision = kVersionRevision;
 
     int32_t MinX = -10;
     int32_t MaxX = 10;

@@ -15,6 +15,7 @@ namespace {
 constexpr int32_t kErrInvalidUrl = 12005;
 constexpr int32_t kErrTooManyRedirects = 12156;
 constexpr int32_t kErrHeaderTooLong = 12183;
+constexpr int32_t kErrBodyTooLong = 12184;
 constexpr int32_t kErrNumberTooWide = kErrInvalidCall;
 
 constexpr const char* kSource = "CDownload";
@@ -151,7 +152,18 @@ void CDownload::Redirect(const std::string& location) {
     Start(std::nullopt, std::nullopt, std::nullopt);
 }
 
+void CDownload::CountBody(size_t pieceSize) {
+    const bool announced = fileSize_ > 0;
+    const int64_t bound = announced ? int64_t{fileSize_} : kBodyCeiling;
+    if (bodyBytes_ + static_cast<int64_t>(pieceSize) > bound)
+        throw VbError(kErrBodyTooLong, kSource,
+                      announced ? "The response is longer than its Content-Length."
+                                : "The response is longer than 256 MiB.");
+    bodyBytes_ += static_cast<int64_t>(pieceSize);
+}
+
 void CDownload::Deliver(const std::string& piece, const Token& transfer) {
+    CountBody(piece.size());
     if (downloadToFile_) {
         outputFile_.Append(piece);
     } else if (events_) {
@@ -188,6 +200,7 @@ void CDownload::ResetDownload() {
     headerComplete_ = false;
     outputFile_.Close();
     fileSize_ = 0;
+    bodyBytes_ = 0;
     ++*generation_;
 }
 

@@ -2,8 +2,13 @@
 // Fetches one resource with a single HTTP/1.0 GET over a connection of its own and hands the
 // body to its owner piece by piece through events, or writes it straight into a file. Only
 // the blank line that ends the header, a "Location" (followed as a redirect) and
-// "Content-Length" are read; the status is never looked at, so an error page is delivered like
-// any other body. The server closing the connection ends the response.
+// "Content-Length" are read; the status is left to the owner (the header goes with Starting).
+// The server closing the connection ends the response.
+//
+// A body is bounded: a piece that would take it past its Content-Length, or past
+// kBodyCeiling when there is none, ends the transfer at once with the Error event, before the
+// piece is delivered. A server can neither grow a file without end nor hand over more than it
+// announced.
 //
 // A transfer started by Download ends with exactly one Completed or one Error, unless Cancel
 // ends it first. Both are raised after the object has been reset (socket released, file
@@ -80,6 +85,7 @@ class CDownload : private CNetSocketEvents {
 
     static constexpr int kMaxRedirects = 20;
     static constexpr size_t kHeaderLimit = size_t{64} * 1024;
+    static constexpr int64_t kBodyCeiling = int64_t{256} * 1024 * 1024;
 
   private:
     // Identifies one transfer; it stops being current when the transfer is reset or the
@@ -115,6 +121,8 @@ class CDownload : private CNetSocketEvents {
     std::optional<std::string> ReadHeader(std::string piece);
     void Redirect(const std::string& location);
     void Deliver(const std::string& piece, const Token& transfer);
+    // Throws when the piece would take the body past its bound.
+    void CountBody(size_t pieceSize);
     void ResetDownload();
     void Fail(int32_t number, const std::string& description);
 
@@ -133,6 +141,7 @@ class CDownload : private CNetSocketEvents {
     bool headerComplete_ = false;
     OutputFile outputFile_;
     int redirects_ = 0;
+    int64_t bodyBytes_ = 0; // of the current response
     std::shared_ptr<uint64_t> generation_ = std::make_shared<uint64_t>(0);
 };
 

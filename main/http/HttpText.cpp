@@ -104,4 +104,19 @@ std::string BuildRequest(std::string_view url, int32_t accessType) {
     return request;
 }
 
+int ResponseStatus(std::string_view header) {
+    const std::string_view line = header.substr(0, header.find("\r\n"));
+    if (!line.starts_with("HTTP/")) return 0;
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || line.size() < blank + 4) return 0;
+    const std::string_view code = line.substr(blank + 1, 3);
+    if (line.size() > blank + 4 && line[blank + 4] != ' ') return 0;
+    int status = 0;
+    for (const char c : code) {
+        if (c < '0' || c > '9') return 0;
+        status = status * 10 + (c - '0');
+    }
+    return status;
+}
+
 } // namespace kurvo::http

@@ -25,6 +25,10 @@ std::string ExtractPath(std::string_view url, int32_t accessType);
 // CR LF that ends that line, without surrounding spaces; "" when the name is absent.
 std::string GetHeaderValue(std::string_view header, std::string_view name);
 
+// The status code of a response header ("HTTP/1.1 404 Not Found" gives 404); 0 when its
+// first line is no status line.
+int ResponseStatus(std::string_view header);
+
 // The position just past the first CR LF CR LF of `text`, looking only at matches that end
 // after `knownLength` bytes (the part searched before); nothing when there is none.
 std::optional<size_t> FindHeaderEnd(std::string_view text, size_t knownLength);

@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kurvo {
 namespace {
@@ -117,17 +118,6 @@ void DropPendingUpdate(const std::string& folder) {
         SyncFolder(folder);
     }
     FinishPendingUpdate(folder);
-}
-
-int WriteManifestOfCopies(const std::string& folder, const std::string& version,
-                          const std::vector<std::string>& names) {
-    UpdateManifest manifest{version, {}};
-    for (const std::string& name : names) {
-        const auto digest = DigestFile(folder + name + kStagedSuffix);
-        if (!digest) return ENOENT;
-        manifest.Entries.push_back({name, digest->Size, digest->Hash, ""});
-    }
-    return WriteManifest(folder, manifest);
 }
 
 PendingUpdate CleanUpAtStart(const std::string& folder) {

@@ -13,7 +13,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace kurvo {
 
@@ -61,11 +60,6 @@ void FinishPendingUpdate(const std::string& folder);
 // The update is given up: every staged copy the manifest names goes, then the manifest and the
 // marker, so that nothing of it is ever swapped in. The files already swapped in stay.
 void DropPendingUpdate(const std::string& folder);
-
-// Writes the manifest of version for the staged copies NAME_u of names already in the folder,
-// taking each one's size and SHA-256 from the copy; 0 or the errno of the step that failed.
-[[nodiscard]] int WriteManifestOfCopies(const std::string& folder, const std::string& version,
-                                        const std::vector<std::string>& names);
 
 // Syncs the folder's entries to disk; 0 or errno.
 int SyncFolder(const std::string& folder);

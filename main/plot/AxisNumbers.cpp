@@ -105,7 +105,7 @@ std::vector<AxisLabel> AxisLabels(const PlotState& state, int width, int height,
     return labels;
 }
 
-void DrawAxisNumbers(const PlotState& state, Surface& field, int32_t stepX, int32_t stepY) {
+void DrawAxisNumbers(const PlotState& state, DrawSink& field, int32_t stepX, int32_t stepY) {
     field.SetAutoRedraw(true);
     field.SetDrawWidth(1);
     field.Scale(0, 0, field.Width() - 1, field.Height() - 1);

@@ -22,6 +22,6 @@ std::vector<AxisLabel> AxisLabels(const PlotState& state, int width, int height,
                                   int32_t stepY);
 
 // Draws them; leaves the field in pixel coordinates with a width of 1.
-void DrawAxisNumbers(const PlotState& state, Surface& field, int32_t stepX, int32_t stepY);
+void DrawAxisNumbers(const PlotState& state, DrawSink& field, int32_t stepX, int32_t stepY);
 
 } // namespace kurvo

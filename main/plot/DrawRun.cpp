@@ -62,7 +62,7 @@ struct YRange {
 };
 
 void TreatSample(RunState& run, const EvalResult& y, double x, const YRange& range,
-                 Surface& field) {
+                 DrawSink& field) {
     if (!y.Ok) {
         run.PenDown = false;
         return;
@@ -103,7 +103,7 @@ std::vector<double> SampleXs(double minX, double maxX) {
     return xs;
 }
 
-void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks) {
+void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hooks) {
     auto status = [&](const std::string& text) {
         if (hooks.ShowStatus) hooks.ShowStatus(text);
     };

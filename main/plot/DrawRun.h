@@ -24,7 +24,7 @@ struct DrawHooks {
     std::function<void(int frequencyHz, int durationMs)> Beep;
 };
 
-void DrawFormulas(const PlotState& state, Surface& field, const DrawHooks& hooks);
+void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hooks);
 
 // The samples of one slot as the run takes them, in blocks: up to n of them from x on into
 // out, x moved past them. X goes by repeated addition of 0.005, never recomputed from a count,

@@ -34,7 +34,7 @@ int32_t GridStep(int32_t a, int32_t b, bool readable) {
     return static_cast<int32_t>(step);
 }
 
-bool DrawGrid(const PlotState& state, Surface& field, const std::function<bool()>& betweenLines) {
+bool DrawGrid(const PlotState& state, DrawSink& field, const std::function<bool()>& betweenLines) {
     const int32_t minX = state.MinX, maxX = state.MaxX, minY = state.MinY, maxY = state.MaxY;
     try {
         CheckDrawable(state);

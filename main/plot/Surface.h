@@ -12,6 +12,7 @@
 // are filled as rectangles, and a segment that would set only what the last one left is
 // skipped.
 #include "core/PlotState.h"
+#include "plot/DrawSink.h"
 
 #include <algorithm>
 #include <array>
@@ -45,19 +46,19 @@ struct Picture {
     uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
 };
 
-class Surface {
+class Surface final : public DrawSink {
   public:
     Surface(int width, int height, Colour background = kWhite);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
 
-    void Scale(double x1, double y1, double x2, double y2);
+    void Scale(double x1, double y1, double x2, double y2) override;
     double ScaleWidth() const { return x2_ - x1_; }
     double ScaleHeight() const { return y2_ - y1_; }
 
-    void Cls();
-    void Line(double x1, double y1, double x2, double y2, Colour colour) {
+    void Cls() override;
+    void Line(double x1, double y1, double x2, double y2, Colour colour) override {
         // Most segments of a long curve start where the last line ended and stay on its pixel,
         // which already holds their colour: they change nothing, and cost only this test.
         if (x1 == lastEnd_.x && y1 == lastEnd_.y && x2 >= repeat_.left && x2 <= repeat_.right &&
@@ -67,16 +68,18 @@ class Surface {
         }
         DrawLine(x1, y1, x2, y2, colour);
     }
-    void Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, foreColor_); }
-    void PSet(double x, double y, std::optional<Colour> colour = {});
+    void Line(double x1, double y1, double x2, double y2) override {
+        Line(x1, y1, x2, y2, foreColor_);
+    }
+    void PSet(double x, double y, std::optional<Colour> colour = {}) override;
 
-    void SetForeColor(Colour c) { foreColor_ = c; }
+    void SetForeColor(Colour c) override { foreColor_ = c; }
     Colour ForeColor() const { return foreColor_; }
     void SetBackColor(Colour c) { backColor_ = c; }
-    Colour BackColor() const { return backColor_; }
-    void SetDrawWidth(int w);
+    Colour BackColor() const override { return backColor_; }
+    void SetDrawWidth(int w) override;
     int DrawWidth() const { return drawWidth_; }
-    void SetAutoRedraw(bool on);
+    void SetAutoRedraw(bool on) override;
     bool AutoRedraw() const { return autoRedraw_; }
 
     // The persistent image: everything drawn with AutoRedraw on since the last Cls.

@@ -5,6 +5,7 @@
 #include "core/VbError.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kurvo {
 namespace {
@@ -45,6 +46,21 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view separ
     }
 }
 
+// The fields between the dots, each a number with its leading zeros dropped (0 becomes the
+// empty text); nothing when a field is not a run of digits.
+std::optional<std::vector<std::string_view>> VersionFields(std::string_view version) {
+    std::vector<std::string_view> fields;
+    for (size_t at = 0;;) {
+        const size_t dot = version.find('.', at);
+        std::string_view field = version.substr(at, dot - at);
+        if (field.empty() || !std::all_of(field.begin(), field.end(), IsDigit)) return std::nullopt;
+        field.remove_prefix(std::min(field.find_first_not_of('0'), field.size()));
+        fields.push_back(field);
+        if (dot == std::string_view::npos) return fields;
+        at = dot + 1;
+    }
+}
+
 } // namespace
 
 std::string RemoveBanner(std::string_view answer) {
@@ -80,17 +96,25 @@ std::string VersionText(int major, int minor, int revision) {
 }
 
 VersionOutcome CompareVersions(std::string_view version, int major, int minor, int revision) {
-    if (version == VersionText(major, minor, revision)) return VersionOutcome::UpToDate;
-    std::string digits(version);
-    std::erase(digits, '.');
-    const std::string own =
-        std::to_string(major) + std::to_string(minor) + std::to_string(revision);
-    // Bytes compare as unsigned, as character codes do.
-    const bool greater = std::lexicographical_compare(
-        own.begin(), own.end(), digits.begin(), digits.end(), [](char a, char b) {
-            return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
-        });
-    return greater ? VersionOutcome::Newer : VersionOutcome::NotNewer;
+    const auto theirs = VersionFields(version);
+    if (!theirs) return VersionOutcome::NotNewer;
+    const std::string ownText = VersionText(major, minor, revision); // the fields view into it
+    const auto own = VersionFields(ownText);
+    const size_t count = std::max(theirs->size(), own->size());
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view a = i < theirs->size() ? (*theirs)[i] : "";
+        const std::string_view b = i < own->size() ? (*own)[i] : "";
+        // Without leading zeros, the longer number is the greater; numbers of one length
+        // compare as their digits do.
+        if (a.size() != b.size())
+            return a.size() > b.size() ? VersionOutcome::Newer : VersionOutcome::NotNewer;
+        if (a != b) return a > b ? VersionOutcome::Newer : VersionOutcome::NotNewer;
+    }
+    return VersionOutcome::UpToDate;
+}
+
+bool IsNumericVersion(std::string_view version) {
+    return VersionFields(version).has_value();
 }
 
 ReviewAnswer ReadReviewAnswer(std::string_view answer) {

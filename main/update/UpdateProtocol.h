@@ -24,9 +24,27 @@ LoginAnswer ReadLoginAnswer(std::string_view answer);
 // The text between the first line's first character and its next occurrence (or the end).
 std::string ReadVersionAnswer(std::string_view answer);
 
+// The program's own version, as the plot state holds it.
+struct ProgramVersion {
+    int Major = 0, Minor = 0, Revision = 0;
+};
+
 enum class VersionOutcome { UpToDate, Newer, NotNewer };
-// Textual on purpose: the digits with the dots dropped, compared as texts.
+// The server's version against the program's own (major.minor.revision), as numbers: the
+// fields between the dots are compared one by one from the left, each as a whole number of any
+// size (leading zeros do not count), and a field that one version lacks counts as 0. A version
+// with a field that is not a number (empty, a sign, a blank, a letter) is never newer; nor is
+// the empty text. Against 1.0.0:
+//
+//     1.0.0, 1.0, 1, 1.0.0.0, 01.00.000    UpToDate
+//     1.0.1, 1.1, 2.0, 1.0.0.1, 100        Newer
+//     0.9.9, 0.10, "" (empty), 1.0.0 with a blank, 1..0, 1.0., 1.0.x, -1, +2   NotNewer
+//
+// and 1.10.0 is newer than 1.9.0, 10.0.0 than 9.0, 1.0.10 than 1.0.9. Comparing the texts, as
+// the update protocol once did, put 1.9.0 above 1.10.0, which let an old version pass as newer.
 VersionOutcome CompareVersions(std::string_view version, int major, int minor, int revision);
+// Whether every field of the version is a number, so that it can ever be newer.
+bool IsNumericVersion(std::string_view version);
 std::string VersionText(int major, int minor, int revision);
 
 struct ReviewMessage {

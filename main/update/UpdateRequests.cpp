@@ -2,19 +2,12 @@
 
 #include "core/Text.h"
 
-#include <optional>
-
 namespace kurvo {
 namespace {
 
 std::string& Override() {
     static std::string url;
     return url;
-}
-
-std::optional<std::string>& KeyOverride() {
-    static std::optional<std::string> key;
-    return key;
 }
 
 bool Unreserved(char c) {
@@ -41,15 +34,6 @@ void OverrideUpdateBaseURL(std::string strURL) {
     Override() = std::move(strURL);
 }
 
-const std::string& UpdatePublicKey() {
-    static const std::string builtIn = KURVO_UPDATE_PUBLIC_KEY;
-    return KeyOverride() ? *KeyOverride() : builtIn;
-}
-
-void OverrideUpdatePublicKey(std::optional<std::string> key) {
-    KeyOverride() = std::move(key);
-}
-
 std::string PercentEncode(std::string_view bytes) {
     return PercentEncoded(bytes, Unreserved);
 }
@@ -65,6 +49,10 @@ std::string VersionURL() {
 
 std::string ReviewURL(std::string_view version) {
     return UpdateBaseURL() + PercentEncode(version) + "/about.asp";
+}
+
+std::string ReviewSignatureURL(std::string_view version) {
+    return UpdateBaseURL() + PercentEncode(version) + "/about.sig";
 }
 
 std::string FileURL(std::string_view version, std::string_view entry) {

@@ -3,7 +3,6 @@
 // path segment taken from the user or the server is percent-encoded, so a "&", "#", "%", "+",
 // a space or a non-ASCII byte stays inside its own value; plain names and versions are sent
 // as they are.
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,11 +16,6 @@ std::string PleaseContact();
 // For tests only: the update server they started. An empty text restores the built-in URL.
 void OverrideUpdateBaseURL(std::string strURL);
 
-// The publisher's public key built into the program (base64), empty when updates are not
-// signed. For tests only: another key, or "" for none; nullopt restores the built-in key.
-const std::string& UpdatePublicKey();
-void OverrideUpdatePublicKey(std::optional<std::string> key);
-
 // Every byte outside letters, digits, "-", ".", "_" and "~" as %XX.
 std::string PercentEncode(std::string_view bytes);
 
@@ -29,6 +23,8 @@ std::string PercentEncode(std::string_view bytes);
 std::string LoginURL(std::string_view userName, std::string_view password);
 std::string VersionURL();
 std::string ReviewURL(std::string_view version);
+// The publisher's signature of that review: V/about.sig.
+std::string ReviewSignatureURL(std::string_view version);
 std::string FileURL(std::string_view version, std::string_view entry);
 // The publisher's signature of that file: its URL with ".sig" in place of ".bin".
 std::string SignatureURL(std::string_view version, std::string_view entry);

@@ -2,8 +2,9 @@
 
 namespace kurvo {
 
-UpdateSource BuiltUpdateSource() {
-    return KURVO_SELF_UPDATE ? UpdateSource::UpdateServer : UpdateSource::PackageManager;
+UpdateSource BuiltInUpdateSource() {
+    return {[] { return std::make_unique<CDownload>(); }, update::UpdatesSigned(),
+            update::UpdatePublicKeys()};
 }
 
 } // namespace kurvo

@@ -1,17 +1,29 @@
 #pragma once
-// Where a build of Kurvo takes its updates from. A build installed by a system package cannot
-// replace its own files (they belong to the package manager), so it is built with
-// KURVO_SELF_UPDATE=OFF and its Update button points to the package manager instead.
+// Where the update's transfers come from and how their answers are trusted: one downloader
+// made per transfer, and the publisher's keys. The program uses the built-in source; a test
+// hands in downloaders that reach its own server (through the downloader's proxy setting, so
+// the built-in URLs are the ones requested) and keys of its own.
+#include "http/CDownload.h"
+#include "update/UpdateKeys.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace kurvo {
 
-enum class UpdateSource { UpdateServer, PackageManager };
+using DownloadMaker = std::function<std::unique_ptr<CDownload>()>;
 
-// The choice this build was configured with.
-UpdateSource BuiltUpdateSource();
+struct UpdateSource {
+    DownloadMaker MakeDownload;
+    // Whether only a version its publisher signed is taken (UpdateSignature.h): its review only
+    // with its about.sig, each file only with its .sig, each by one of Keys. A signed source
+    // without keys takes nothing.
+    bool Signed = false;
+    std::vector<update::PublicKey> Keys;
+};
 
-inline constexpr const char* kPackageManagerUpdates =
-    "This copy of Kurvo was installed by a system package. Its updates come from the system's "
-    "package manager.";
+// Plain downloaders and the keys built into the program.
+UpdateSource BuiltInUpdateSource();
 
 } // namespace kurvo

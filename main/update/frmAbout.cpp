@@ -42,7 +42,7 @@ const char* const frmAbout::kDisclaimer =
     "Kurvo is provided \"as is\", without warranty of any kind. Its makers are not liable for "
     "any damage or loss that comes from its use.";
 
-frmAbout::frmAbout(QWidget* parent, PlotState& state, UpdateSource source)
+frmAbout::frmAbout(QWidget* parent, PlotState& state, UpdateChannel channel)
     : QDialog(parent, kFixedDialogFlags), state_(state) {
     SetUpFixedDialog(*this, parent, QString("About ") + kTitle, 5730, 3690);
     move(Px(2340), Px(1935));
@@ -77,8 +77,8 @@ frmAbout::frmAbout(QWidget* parent, PlotState& state, UpdateSource source)
     auto* cmdAutoUpdate = new QPushButton("&Update", this);
     cmdAutoUpdate->setObjectName("cmdAutoUpdate");
     cmdAutoUpdate->setGeometry(TwipsRect(4245, 2625, 1260, 345));
-    connect(cmdAutoUpdate, &QPushButton::clicked, this, [this, source] {
-        if (source == UpdateSource::PackageManager)
+    connect(cmdAutoUpdate, &QPushButton::clicked, this, [this, channel] {
+        if (channel == UpdateChannel::PackageManager)
             MsgBox(kPackageManagerUpdates, vbOKOnly + vbInformation, "Kurvo", this);
         else
             StartAutoUpdate(state_, this);

@@ -3,7 +3,7 @@
 // fixed place on the screen. Its Update button starts the update client, or in a build whose
 // updates come from the package manager says so and asks nothing of any server.
 #include "core/PlotState.h"
-#include "update/UpdateSource.h"
+#include "update/UpdateChannel.h"
 
 #include <QDialog>
 
@@ -12,7 +12,7 @@ namespace kurvo {
 class frmAbout : public QDialog {
     Q_OBJECT
   public:
-    frmAbout(QWidget* parent, PlotState& state, UpdateSource source = BuiltUpdateSource());
+    frmAbout(QWidget* parent, PlotState& state, UpdateChannel channel = BuiltUpdateChannel());
 
     static const char* const kDisclaimer;
 

@@ -1,10 +1,7 @@
 #include "update/frmUpdate.h"
 
-#include "update/UpdateProtocol.h"
-#include "update/UpdateRequests.h"
 #include "update/frmUpdateReview.h"
 #include "widgets/FixedDialog.h"
-#include "widgets/MsgBox.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -15,9 +12,6 @@
 
 namespace kurvo {
 namespace {
-
-constexpr const char* kServerDown =
-    "The AutoUpdate Server seems to be down. Please try at a later time!";
 
 QLineEdit* AddField(QWidget* parent, const char* name, const char* caption, int top) {
     auto* label = new QLabel(caption, parent);
@@ -39,7 +33,9 @@ QPushButton* AddButton(QWidget* parent, const char* name, const char* caption, i
 } // namespace
 
 frmUpdate::frmUpdate(QWidget* parent, PlotState& state)
-    : QDialog(parent, kFixedDialogFlags), state_(state) {
+    : QDialog(parent, kFixedDialogFlags), state_(state),
+      check_(BuiltInUpdateSource(), prompts_, *this,
+             {state.VersionMajor, state.VersionMinor, state.VersionRevision}) {
     SetUpFixedDialog(*this, parent, "Login", 3750, 1545);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
@@ -54,13 +50,6 @@ frmUpdate::frmUpdate(QWidget* parent, PlotState& state)
     cmdCancel_ = AddButton(this, "cmdCancel", "Cancel", 2100);
     connect(cmdOK_, &QPushButton::clicked, this, &frmUpdate::cmdOK_Click);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmUpdate::cmdCancel_Click);
-
-    CollectTextAnswer(
-        downloader_, downloaderEvents_, responseText_, [this] { LoginCompleted(); },
-        [this] { ServerDown(); });
-    CollectTextAnswer(
-        updateChecker_, updateCheckerEvents_, responseText_, [this] { VersionCompleted(); },
-        [this] { ServerDown(); });
 }
 
 void frmUpdate::EnableLogin(bool enabled) {
@@ -72,14 +61,8 @@ void frmUpdate::EnableLogin(bool enabled) {
     txtPassword_->clear();
 }
 
-void frmUpdate::CheckVersion() {
-    updateChecker_.Download(VersionURL());
-}
-
 void frmUpdate::cmdOK_Click() {
-    EnableLogin(false);
-    downloader_.Download(
-        LoginURL(txtUserName_->text().toStdString(), txtPassword_->text().toStdString()));
+    check_.LogIn(txtUserName_->text().toStdString(), txtPassword_->text().toStdString());
 }
 
 void frmUpdate::cmdCancel_Click() {
@@ -94,69 +77,16 @@ void frmUpdate::reject() {
 
 void frmUpdate::closeEvent(QCloseEvent* event) {
     closed_ = true;
-    downloader_.Cancel();
-    updateChecker_.Cancel();
+    check_.Cancel();
     event->accept();
     done(QDialog::Rejected);
 }
 
-void frmUpdate::ServerDown() {
-    EnableLogin(true);
-    MsgBox(kServerDown, vbOKOnly | vbCritical, "Autoupdate Server Error!", this);
-}
-
-void frmUpdate::LoginCompleted() {
-    const std::string answer = responseText_.Text();
-    switch (ReadLoginAnswer(answer)) {
-    case LoginAnswer::NotSpecified:
-        EnableLogin(true);
-        MsgBox("Please enter UserName and Password and try again!", vbOKOnly | vbCritical, "Error!",
-               this);
-        return;
-    case LoginAnswer::LoggedIn:
-        MsgBox("Login Successful, starting AutoUpdate!", vbOKOnly | vbInformation, "Login Success!",
-               this);
-        CheckVersion();
-        return;
-    case LoginAnswer::NoSuchUser:
-        EnableLogin(true);
-        MsgBox("User does not exist!", vbOKOnly | vbCritical, "Login Error!", this);
-        return;
-    case LoginAnswer::IncorrectPassword:
-        EnableLogin(true);
-        MsgBox("Incorrect password!", vbOKOnly | vbCritical, "Login Error!", this);
-        return;
-    case LoginAnswer::ServerError:
-        ServerDown();
-        return;
-    }
-}
-
-void frmUpdate::VersionCompleted() {
-    const std::string version = ReadVersionAnswer(responseText_.Text());
-    EnableLogin(true);
-    switch (CompareVersions(version, state_.VersionMajor, state_.VersionMinor,
-                            state_.VersionRevision)) {
-    case VersionOutcome::UpToDate:
-        MsgBox("You have the newest version!", vbOKOnly | vbInformation, "Update", this);
-        return;
-    case VersionOutcome::Newer: {
-        MsgBox("There is a newer version available on the server.\r\nIt is recommended that "
-               "You download the new version!",
-               vbOKOnly | vbInformation, "Update", this);
-        closed_ = true;
-        done(QDialog::Accepted);
-        frmUpdateReview review(parentWidget(), state_, version);
-        review.exec();
-        return;
-    }
-    case VersionOutcome::NotNewer:
-        MsgBox(QString::fromStdString("There is an error on the server!\r\nYour version is newer "
-                                      "than the version on the server!\r\n" +
-                                      PleaseContact()),
-               vbOKOnly | vbCritical, "Server Error!", this);
-        return;
-    }
+void frmUpdate::NewerVersion(const std::string& version) {
+    closed_ = true;
+    done(QDialog::Accepted);
+    frmUpdateReview review(parentWidget(), state_, version);
+    review.exec();
 }
 
 } // namespace kurvo

@@ -1,8 +1,6 @@
 #include "update/frmUpdateReview.h"
 
-#include "update/DownloadHandOver.h"
-#include "update/UpdateProtocol.h"
-#include "update/UpdateRequests.h"
+#include "update/frmDownloadFiles.h"
 #include "widgets/DesignFont.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
@@ -25,7 +23,8 @@ constexpr int kTextPlace = 120;
 frmUpdateReview::frmUpdateReview(QWidget* parent, PlotState& state, std::string version)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      strNewVer(std::move(version)), state_(state) {
+      state_(state), review_(BuiltInUpdateSource(), prompts_, *this, std::move(version),
+                             {state.VersionMajor, state.VersionMinor, state.VersionRevision}) {
     setWindowTitle("Review Update");
     if (parent) setWindowIcon(parent->window()->windowIcon());
     UseDesignFont(this);
@@ -52,41 +51,29 @@ frmUpdateReview::frmUpdateReview(QWidget* parent, PlotState& state, std::string 
     connect(cmdCancel_, &QPushButton::clicked, this, &frmUpdateReview::CloseByCode);
 
     resize(Px(kInnerWidth), Px(kInnerHeight));
-
-    // A failed transfer leaves the review empty, as designed.
-    CollectTextAnswer(updateReview_, events_, responseText_, [this] { UpdateReview_Completed(); });
 }
 
 void frmUpdateReview::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (loaded_) return;
     loaded_ = true;
-    updateReview_.Download(ReviewURL(strNewVer));
+    review_.Start();
 }
 
-void frmUpdateReview::UpdateReview_Completed() {
-    const ReviewAnswer review = ReadReviewAnswer(responseText_.Text());
-    if (review.Message)
-        MsgBox(QString::fromStdString(review.Message->Text), review.Message->Style,
-               QString::fromStdString(review.Message->Title), this);
-    if (review.Malformed) {
-        MsgBox(QString::fromStdString("The information file for the new version " + strNewVer +
-                                      " is not properly created!\r\n" + PleaseContact() + "!"),
-               vbOKOnly | vbCritical, "Error!", this);
-        CloseByCode();
-        return;
-    }
-    txtUpdateReview_->setPlainText(QString::fromStdString(review.ReviewText));
-    fileListText_ = review.FileList;
+void frmUpdateReview::ShowReview(const std::string& text) {
+    txtUpdateReview_->setPlainText(QString::fromStdString(text));
 }
 
 void frmUpdateReview::cmdUpdate_Click() {
     CloseByCode();
-    ShowDownloadFiles(state_, fileListText_, strNewVer, parentWidget());
+    frmDownloadFiles download(parentWidget(), state_);
+    download.strFileNames = FileListText();
+    download.strNewVer = strNewVer();
+    download.exec();
 }
 
 void frmUpdateReview::CloseByCode() {
-    updateReview_.Cancel();
+    review_.Cancel();
     done(QDialog::Rejected);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Review Update: what the new version brings, fetched from the update server, with the
-// server's own message box first when it sends one. Update hands the file list on to the
-// download; Cancel ends the update, and any other way of closing asks first.
+// Review Update: the view of ReviewFetch, what the new version brings, with the server's own
+// message box first when it sends one. Update hands the file list on to the download; Cancel
+// ends the update, and any other way of closing asks first.
 //
 // Choices made here:
 // - The layout follows the window's inner size plus the frame of the designed window, so a
@@ -10,9 +10,8 @@
 // - An answer past 1 MiB ends its transfer and counts as the empty, malformed answer.
 // - The server's texts are shown as plain text.
 #include "core/PlotState.h"
-#include "http/CDownload.h"
-#include "update/DownloadEvents.h"
-#include "update/TextAnswer.h"
+#include "update/DialogPrompts.h"
+#include "update/ReviewFetch.h"
 
 #include <QDialog>
 #include <string>
@@ -22,13 +21,13 @@ class QPushButton;
 
 namespace kurvo {
 
-class frmUpdateReview : public QDialog {
+class frmUpdateReview : public QDialog, private ReviewFetch::View {
     Q_OBJECT
   public:
     frmUpdateReview(QWidget* parent, PlotState& state, std::string version);
 
-    const std::string strNewVer;
-    const std::string& FileListText() const { return fileListText_; }
+    const std::string& strNewVer() const { return review_.Version(); }
+    const std::string& FileListText() const { return review_.FileList(); }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -38,7 +37,8 @@ class frmUpdateReview : public QDialog {
     void reject() override;
 
   private:
-    void UpdateReview_Completed();
+    void ShowReview(const std::string& text) override;
+    void CloseReview() override { CloseByCode(); }
     void cmdUpdate_Click();
     // Closes without the question, as the buttons and the malformed answer do; only the close
     // box and the system ask.
@@ -49,10 +49,8 @@ class frmUpdateReview : public QDialog {
     QPlainTextEdit* txtUpdateReview_ = nullptr;
     QPushButton* cmdUpdate_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
-    DownloadEvents events_;
-    CDownload updateReview_;
-    TextAnswer responseText_;
-    std::string fileListText_;
+    DialogPrompts prompts_{this};
+    ReviewFetch review_;
     bool loaded_ = false;
 };
 

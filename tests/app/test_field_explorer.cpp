@@ -137,6 +137,17 @@ TEST_F(FieldExplorerTest, WheelDragAndKeysMoveTheBoundsStepByStep) {
          key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier),
          {-18, 2, -4, 16}},
         {"Ctrl+0", key(Qt::Key_0, Qt::ControlModifier), kDefault},
+        {"keys pressed while the button drags the field",
+         [](frmMain& win) {
+             QTest::mousePress(View(win), Qt::LeftButton, {}, At(win, {100, 100}));
+             QTest::mouseMove(View(win), At(win, {116, 84}));
+             QTest::keyClick(&win, Qt::Key_Plus, Qt::ControlModifier);
+             QTest::keyClick(&win, Qt::Key_Left);
+             QTest::mouseMove(View(win), At(win, {133, 67}));
+             QTest::keyClick(&win, Qt::Key_0, Qt::ControlModifier);
+             QTest::mouseRelease(View(win), Qt::LeftButton, {}, At(win, {133, 67}));
+         },
+         {-12, 8, -12, 8}},
     };
     for (const Step& step : steps) {
         step.act(*w);

@@ -1,16 +1,20 @@
 #include "PixelProbe.h"
 #include "QtTestSupport.h"
+#include "RunCli.h"
 #include "TempFolder.h"
 #include "app/frmMain.h"
+#include "output/PictureFiles.h"
 #include "output/mdlSaveAs.h"
 #include "plot/Grid.h"
 #include "widgets/MsgBox.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -37,6 +41,16 @@ std::string ConfigXml(const std::string& formula, int colour, int minX, int maxX
         << "</MinY><MaxX>" << maxX << "</MaxX><MaxY>" << maxY
         << "</MaxY></FieldConfig>\n</Kurvo>\n";
     return xml.str();
+}
+
+// An SVG without the number cairo gives each drawing it makes in a process.
+std::string NumberlessSvg(std::string svg) {
+    const std::string id = "id=\"surface";
+    for (size_t at = svg.find(id); at != std::string::npos; at = svg.find(id, at + 1)) {
+        const size_t digits = at + id.size();
+        svg.erase(digits, svg.find('"', digits) - digits);
+    }
+    return svg;
 }
 
 class MainWindow : public ::testing::Test {
@@ -255,17 +269,56 @@ TEST_F(MainWindow, ExportDuringADrawingRunHoldsThePictureDrawnSoFar) {
     EXPECT_LT(partial, test::CountColour(w->Field().Image(), kBlue));
 }
 
+TEST_F(MainWindow, CtrlCPutsTheFieldOnTheClipboardAsAnImageAndAsSvg) {
+    WriteConfig(ConfigXml("Sin(X)*5", kBlue, -10, 10, -10, 10));
+    auto w = Start();
+    w->DrawFormulas();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(w.get(), Qt::Key_C, Qt::ControlModifier);
+    const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    const Picture field = w->Field().Image();
+    ASSERT_EQ(copied.width(), field.Width);
+    ASSERT_EQ(copied.height(), field.Height);
+    for (int y = 0; y < field.Height; ++y)
+        for (int x = 0; x < field.Width; ++x)
+            ASSERT_EQ(copied.pixel(x, y), field.At(x, y)) << x << "," << y;
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->hasFormat("image/svg+xml"));
+    EXPECT_EQ(NumberlessSvg(data->data("image/svg+xml").toStdString()),
+              NumberlessSvg(EncodeSvg(w->FieldVector())));
+}
+
+// kurvo-cli render writes the window's picture in the format OUT's extension names, and no
+// file at all for any other name.
 TEST_F(MainWindow, RenderOfTheCommandLineMatchesTheWindow) {
     WriteConfig(ConfigXml("1/X", kBlue, -10, 10, -10, 10));
     auto w = Start();
     w->DrawFormulas();
-    const auto bmp = folder_ / "render.bmp";
-    const char* bin = std::getenv("KURVO_BIN_DIR");
-    ASSERT_NE(bin, nullptr) << "run through ctest, which names the program folder";
-    const std::string command = std::string(bin) + "/kurvo-cli render --config " +
-                                (folder_ / "Config.XML").string() + " " + bmp.string();
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(LoadBitmap(bmp).Pixels, w->Field().Image().Pixels);
+    const Picture field = w->Field().Image();
+    const auto render = [&](const std::string& name) {
+        return test::RunCli(
+            {"render", "--config", (folder_ / "Config.XML").string(), (folder_ / name).string()});
+    };
+    for (const std::string name : {"render.bmp", "render.PNG", "render.svg", "render.pdf"})
+        ASSERT_EQ(render(name).ExitCode, 0) << name;
+    EXPECT_EQ(LoadBitmap(folder_ / "render.bmp").Pixels, field.Pixels);
+    const QImage png = QImage(QString::fromStdString((folder_ / "render.PNG").string()))
+                           .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(png.width(), field.Width);
+    for (int y = 0; y < field.Height; ++y)
+        for (int x = 0; x < field.Width; ++x)
+            ASSERT_EQ(png.pixel(x, y), field.At(x, y)) << x << "," << y;
+    EXPECT_EQ(NumberlessSvg(test::ReadFile(folder_ / "render.svg")),
+              NumberlessSvg(EncodeSvg(w->FieldVector())));
+    EXPECT_EQ(test::ReadFile(folder_ / "render.pdf").rfind("%PDF-", 0), 0u);
+
+    for (const std::string name : {"render.txt", "render", "render.svg.gz"}) {
+        const test::CliRun run = render(name);
+        EXPECT_EQ(run.ExitCode, 2) << name;
+        EXPECT_NE(run.Err.find(".bmp, .png, .svg or .pdf"), std::string::npos) << run.Err;
+        EXPECT_FALSE(std::filesystem::exists(folder_ / name)) << name;
+    }
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // the options (bit 0: no redirection, bit 1: into a file); the rest is one answer per
 // connection, separated by 0xFE, each sent in pieces separated by 0xFF, with the client's
 // event pass between the pieces. Every connection goes to the listener as the proxy, redirects
-// included, so nothing leaves the machine. A transfer ends with exactly one event, and a
-// completed one has delivered every byte of its answer, header and body.
+// included, so nothing leaves the machine. A transfer ends with exactly one event, a completed
+// one has delivered every byte of its answer, header and body, and no transfer delivers more
+// body than its Content-Length announced.
 #include "FuzzCheck.h"
 #include "TempFolder.h"
 #include "http/CDownload.h"
@@ -47,9 +48,15 @@ struct Listener {
 };
 
 struct Events : kurvo::CDownloadEvents {
-    void Starting(int32_t, const std::string& header) override {
+    void Starting(int32_t fileSize, const std::string& header) override {
         Header = header;
         Body.clear();
+        FileSize = fileSize;
+        Delivered = 0;
+    }
+    void DataArrival(int32_t bytesTotal) override {
+        Delivered += bytesTotal;
+        if (FileSize > 0 && Delivered > FileSize) Fail("a body went past its Content-Length");
     }
     void Error(int16_t, const std::string&) override { ++Ends; }
     void Completed() override {
@@ -59,6 +66,8 @@ struct Events : kurvo::CDownloadEvents {
     void DataArrived(const std::string& data) override { Body += data; }
 
     std::string Header, Body;
+    int32_t FileSize = 0;
+    int64_t Delivered = 0;
     int Ends = 0;
     bool Complete = false;
 };

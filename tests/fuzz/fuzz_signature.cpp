@@ -1,10 +1,13 @@
-// The signature reader and verifier on any text and any file, with one fixed key pair. The input
-// is the signature text, the version and the entry name, each ended by 0xFF, then the file's
-// bytes; its first bytes 0xFE stand for 64 KiB of zeros each, so that files of several
-// streamed pieces are cheap to write. Signing is deterministic, so exactly one signature text
-// (blanks around it aside) verifies for a version, a name and a file, and the publisher's signature
-// of the program file of 1.0.1 verifies for nothing else. A key text that decodes encodes back to
-// itself.
+// The signature lines and their verifiers on any text, any file and any review, with one fixed
+// key pair and a second public key beside it. The input is the signature text, the version and
+// the entry name, each ended by 0xFF, then the bytes: the file's, and the review's too. The
+// file's first bytes 0xFE stand for 64 KiB of zeros each, so that files of several streamed
+// pieces are cheap to write. Signing is deterministic, so exactly one signature line (blanks
+// around it aside) verifies for a version, a name and a file, and exactly one for a version and
+// a review; a file's line never passes for a review's, nor a line under another key's id. The
+// publisher's signatures of the program file and of the review of 1.0.1 verify for nothing else.
+// A signature line that reads writes back to itself, and a key text that decodes encodes back
+// to itself.
 #include "FuzzCheck.h"
 #include "TempFolder.h"
 #include "core/Text.h"
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -31,15 +35,23 @@ const std::string kSignedFile("\x7F"
                               "ELF\2\1\1\0\0\0\0\0\0\0\0\0\3\0>\0code",
                               24);
 
+// Another publisher's key, whose id no line of this target's key carries.
+constexpr std::string_view kOtherPublic = "vzvYkx6sh+K4VZvlHghf9wtPy3eLoJzMaXy7a2J6thA=";
+
+constexpr std::string_view kSignedReview = "Hi<@>64<@>News<!>What is new<!>Kurvo.exe<$>data.txt";
+
 struct Keys {
     Keys() {
         const auto secret = update::DecodeSecretKey(kSecret);
-        if (!secret) Fail("the fixed secret key does not decode");
+        const auto other = update::DecodePublicKey(kOtherPublic);
+        if (!secret || !other) Fail("the fixed keys do not decode");
         Secret = *secret;
-        std::copy(Secret.begin() + 32, Secret.end(), Public.begin());
+        Public = {update::PublicKeyOf(Secret)};
+        Both = {*other, Public[0]};
+        Other = {*other};
     }
     update::SecretKey Secret{};
-    update::PublicKey Public{};
+    std::vector<update::PublicKey> Public, Both, Other;
 };
 
 struct File {
@@ -76,6 +88,50 @@ bool HoldsNul(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
 }
 
+void CheckLineText(std::string_view text) {
+    const auto line = update::ReadSignatureLine(text);
+    if (!line) return;
+    const std::string written =
+        std::string(update::kSignatureTag) + " " + update::KeyIdText(line->Signer) + " " +
+        update::EncodeBase64(line->Signature.data(), line->Signature.size());
+    if (written != kurvo::Trim(text, " \t\r\n")) Fail("a signature line that does not write back");
+}
+
+// The line with its key id replaced by another's.
+std::string UnderOtherId(const std::string& line) {
+    const size_t first = line.find(' '), second = line.find(' ', first + 1);
+    const auto other = update::DecodePublicKey(kOtherPublic);
+    return line.substr(0, first + 1) + update::KeyIdText(update::KeyIdOf(*other)) +
+           line.substr(second);
+}
+
+void CheckReview(const Keys& keys, std::string_view signature, std::string_view version,
+                 std::string_view review, const std::string& fileLine) {
+    static const std::string publishers =
+        update::SignReview(keys.Secret, kSignedVersion, kSignedReview);
+    const bool same = version == kSignedVersion && review == kSignedReview;
+    if (update::VerifyReview(keys.Public, version, review, publishers) != same)
+        Fail(same ? "the publisher's review signature does not verify"
+                  : "the publisher's review signature verifies for another version or review");
+    const bool verified = update::VerifyReview(keys.Public, version, review, signature);
+    if (HoldsNul(version)) {
+        if (verified) Fail("a review of a version with a NUL verifies");
+        return;
+    }
+    const std::string expected = update::SignReview(keys.Secret, version, review);
+    if (!update::VerifyReview(keys.Both, version, review, expected))
+        Fail("a fresh review signature does not verify with a list of keys");
+    if (update::VerifyReview(keys.Other, version, review, expected))
+        Fail("a review signature verifies with a key that did not make it");
+    if (update::VerifyReview(keys.Both, version, review, UnderOtherId(expected)))
+        Fail("a review signature verifies under another key's id");
+    if (update::VerifyReview(keys.Both, version, review, fileLine))
+        Fail("a file's signature passes for a review's");
+    if (verified != (kurvo::Trim(signature, " \t\r\n") == expected))
+        Fail(verified ? "a review signature that was never made verifies"
+                      : "the signature of this review does not verify");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,7 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const std::array<uint8_t, 64> zeros{};
         update::VerifyUpdateFile(keys.Public, kSignedVersion, kSignedName, file.Path,
-                                 update::EncodeBase64(zeros.data(), zeros.size()));
+                                 std::string(update::kSignatureTag) + " " +
+                                     update::KeyIdText(update::KeyIdOf(keys.Public[0])) + " " +
+                                     update::EncodeBase64(zeros.data(), zeros.size()));
         file.Write(kSignedFile);
         return update::SignUpdateFile(keys.Secret, kSignedVersion, kSignedName, file.Path);
     }();
@@ -107,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const auto [signature, version, name] = parts;
     CheckKeyText(signature);
+    CheckLineText(signature);
     const std::string_view bytes = rest;
     file.Write(bytes);
 
@@ -128,11 +187,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Fail("a version or name with a NUL was signed");
         } catch (const std::invalid_argument&) {
         }
+        CheckReview(keys, signature, version, bytes, signedLine);
         return 0;
     }
     const std::string expected = update::SignUpdateFile(keys.Secret, version, name, file.Path);
-    if (!update::VerifyUpdateFile(keys.Public, version, name, file.Path, expected))
-        Fail("a fresh signature does not verify");
+    if (!update::VerifyUpdateFile(keys.Both, version, name, file.Path, expected))
+        Fail("a fresh signature does not verify with a list of keys");
+    if (update::VerifyUpdateFile(keys.Other, version, name, file.Path, expected))
+        Fail("a signature verifies with a key that did not make it");
+    if (update::VerifyUpdateFile(keys.Both, version, name, file.Path, UnderOtherId(expected)))
+        Fail("a signature verifies under another key's id");
+    CheckReview(keys, signature, version, bytes, expected);
     if (verified != (kurvo::Trim(signature, " \t\r\n") == expected))
         Fail(verified ? "a signature that was never made verifies"
                       : "the signature of this file does not verify");

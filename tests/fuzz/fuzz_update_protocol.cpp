@@ -1,6 +1,7 @@
 // The update server's answer readers on any bytes, each held to what its result must say about
 // the answer: the banner's cut is a prefix, the first line ends where the answer's first LF
-// stands, the version lies between two delimiters of the first line, the review's sections and
+// stands, the version lies between two delimiters of the first line and compares as numbers
+// (checked against the rule told another way), the review's sections and
 // fields are the answer's own pieces, and the file list's entries join back into the list.
 // The same bytes, cut at the first 0xFF into a user name and a password, go into the login URL,
 // whose values must decode back to them.
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,39 @@ void CheckLogin(std::string_view answer) {
     if (kurvo::ReadLoginAnswer(answer) != expected) Fail("the login answer was misread");
 }
 
+// The rule told another way: both versions get as many fields as the longer has (zeros
+// added), every field is padded with leading zeros to the widest field's width, and the joined
+// texts compare as texts. A field that is not a run of digits is never newer.
+kurvo::VersionOutcome NumericOutcome(std::string_view version, std::string_view own) {
+    const auto fields = [](std::string_view text) {
+        std::vector<std::string> out;
+        for (size_t at = 0;;) {
+            const size_t dot = text.find('.', at);
+            out.emplace_back(text.substr(at, dot - at));
+            if (dot == std::string_view::npos) return out;
+            at = dot + 1;
+        }
+    };
+    std::vector<std::string> theirs = fields(version), ours = fields(own);
+    for (const std::string& field : theirs)
+        if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos)
+            return kurvo::VersionOutcome::NotNewer;
+    const size_t count = std::max(theirs.size(), ours.size());
+    theirs.resize(count, "0"), ours.resize(count, "0");
+    size_t width = 0;
+    for (const auto* list : {&theirs, &ours})
+        for (const std::string& field : *list)
+            width = std::max(width, field.size());
+    std::string a, b;
+    for (size_t i = 0; i < count; ++i) {
+        a += std::string(width - theirs[i].size(), '0') + theirs[i];
+        b += std::string(width - ours[i].size(), '0') + ours[i];
+    }
+    return a == b  ? kurvo::VersionOutcome::UpToDate
+           : a > b ? kurvo::VersionOutcome::Newer
+                   : kurvo::VersionOutcome::NotNewer;
+}
+
 void CheckVersion(std::string_view answer) {
     const std::string line = kurvo::FirstLine(kurvo::RemoveBanner(answer));
     const std::string version = kurvo::ReadVersionAnswer(answer);
@@ -91,15 +127,8 @@ void CheckVersion(std::string_view answer) {
     static constexpr int kOwn[][3] = {{1, 0, 0}, {0, 0, 0}, {12, 3, 45}};
     for (const auto& own : kOwn) {
         const std::string text = kurvo::VersionText(own[0], own[1], own[2]);
-        std::string digits = version;
-        std::erase(digits, '.');
-        const std::string joined =
-            std::to_string(own[0]) + std::to_string(own[1]) + std::to_string(own[2]);
-        // std::string compares its bytes as unsigned characters, as the comparison must.
-        const auto expected = version == text              ? kurvo::VersionOutcome::UpToDate
-                              : digits.compare(joined) > 0 ? kurvo::VersionOutcome::Newer
-                                                           : kurvo::VersionOutcome::NotNewer;
-        if (kurvo::CompareVersions(version, own[0], own[1], own[2]) != expected)
+        const auto outcome = kurvo::CompareVersions(version, own[0], own[1], own[2]);
+        if (outcome != NumericOutcome(version, text))
             Fail("the version " + version + " compares wrongly with " + text);
         if (kurvo::CompareVersions(text, own[0], own[1], own[2]) != kurvo::VersionOutcome::UpToDate)
             Fail("the own version " + text + " is not up to date");

@@ -201,6 +201,40 @@ TEST(CDownloadHeader, HeaderLongerThanTheLimitEndsWithOneError) {
     }
 }
 
+TEST(CDownloadBody, APiecePastTheContentLengthEndsTheTransferAtOnce) {
+    struct Case {
+        const char* what;
+        std::vector<Step> script;
+        Strings log; // the pieces' events folded
+        std::string body;
+    };
+    const std::string header = "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n";
+    const std::string past = "Error 12184 The response is longer than its Content-Length.";
+    const std::vector<Case> cases = {
+        {"exactly its length",
+         {{header + "01234"}},
+         {"Starting 5", "5 bytes in pieces", "Completed"},
+         "01234"},
+        {"one byte more, then the server waits",
+         {{header + "012345", 3000}},
+         {"Starting 5", past},
+         ""},
+        {"its length, then more later",
+         {{header + "01234", kPieceGap}, {"5", 3000}},
+         {"Starting 5", "5 bytes in pieces", past},
+         "01234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transfer t(c.script);
+        const auto start = std::chrono::steady_clock::now();
+        t.Run();
+        EXPECT_EQ(t.events.Folded(), c.log);
+        EXPECT_EQ(t.events.Body, c.body);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+}
+
 TEST(CDownloadFaults, LocationWithoutAHostFailsTheNextConnection) {
     Transfer t({{"HTTP/1.0 302 Found\r\nLocation: /elsewhere\r\n\r\n"}});
     t.Run();

@@ -156,6 +156,26 @@ TEST_F(CliFetch, BinaryBodyByteForByte) {
     EXPECT_TRUE(ReadFile(target) == Bytes());
 }
 
+TEST_F(CliFetch, ABodyShortOfItsContentLengthOrPastItsBoundIsAnError) {
+    struct Case {
+        const char* path;
+        std::string lastLine;
+    };
+    const Case cases[] = {
+        {"/short", "Error 12030 The response is shorter than its Content-Length.\n"},
+        {"/long", "Error 12184 The response is longer than its Content-Length.\n"},
+        {"/endless", "Error 12184 The response is longer than 256 MiB.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const CliRun run = Fetch({Url(c.path), "--to", (folder / "body").string()});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_LE(fs::file_size(folder / "body"), uintmax_t{256} << 20);
+        EXPECT_TRUE(run.err.ends_with(c.lastLine)) << run.err;
+        EXPECT_EQ(run.err.find("Completed"), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(CliFetch, ABodyThatCannotBeWrittenIsAFailure) {
     const CliRun full = Fetch({Url("/files/bytes.bin")}, "/dev/full");
     EXPECT_EQ(full.exitCode, 2);

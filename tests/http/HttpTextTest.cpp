@@ -142,5 +142,21 @@ TEST(HttpText, RequestTextByteForByte) {
     EXPECT_EQ(BuildRequest("http://h/a b\r\nX: 1", 0).substr(0, line.size()), line);
 }
 
+TEST(HttpText, TheStatusOfAResponseHeader) {
+    const std::pair<const char*, int> cases[] = {
+        {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\n", 200},
+        {"HTTP/1.1 404 Not Found\r\n\r\n", 404},
+        {"HTTP/1.0 200\r\n\r\n", 200},
+        {"HTTP/1.0 2000 OK\r\n\r\n", 0},
+        {"HTTP/1.0 20 OK\r\n\r\n", 0},
+        {"HTTP/1.0 2x0 OK\r\n\r\n", 0},
+        {"http/1.0 200 OK\r\n\r\n", 0},
+        {"X-Status: HTTP/1.0 200 OK\r\n\r\n", 0},
+        {"", 0},
+    };
+    for (const auto& [header, status] : cases)
+        EXPECT_EQ(ResponseStatus(header), status) << header;
+}
+
 } // namespace
 } // namespace kurvo::http

@@ -9,11 +9,14 @@ It prints the port on the first line of stdout and serves until stdin closes or 
   /loop                a redirect to itself
   /moved-content       a 200 answer whose Content-Location names /hello
   /files/NAME          the bytes of NAME in the folder given as the first argument
+  /short, /long        a Content-Length of 100 with 10 bytes, or of 10 with 100 bytes
+  /endless             no Content-Length, and bytes until the client goes (at most 30 s)
 """
 import http.server
 import os
 import sys
 import threading
+import time
 
 HELLO = b"Hello from the fixture.\n"
 NOT_FOUND = b"<html><body><h1>404 Not Found</h1><p>No such resource.</p></body></html>\n"
@@ -46,6 +49,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(200, b"end of the chain\n")
             else:
                 self.answer(302, b"", [("Location", self.url_here("/chain/%d" % (left - 1)))])
+        elif path in ("/short", "/long"):
+            announced, sent = (100, 10) if path == "/short" else (10, 100)
+            self.send_response(200)
+            self.send_header("Content-Length", str(announced))
+            self.end_headers()
+            self.wfile.write(b"x" * sent)
+        elif path == "/endless":
+            self.send_response(200)
+            self.end_headers()
+            chunk = b"x" * (1 << 20)
+            deadline = time.monotonic() + 30
+            try:
+                while time.monotonic() < deadline:
+                    self.wfile.write(chunk)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
         elif path == "/loop":
             self.answer(302, b"", [("Location", self.url_here("/loop"))])
         elif path == "/moved-content":

@@ -1,5 +1,6 @@
-// Export as BMP: what lands on disk for each answer in the save dialog and the overwrite
-// question, and that a failed export reports itself and never harms a picture already there.
+// Export: what lands on disk for each answer in the save dialog and the overwrite question, in
+// the format the name or the chosen file type names, and that a failed export reports itself
+// and never harms a picture already there.
 #include "QtTestSupport.h"
 #include "core/PlotState.h"
 #include "output/mdlSaveAs.h"
@@ -66,7 +67,7 @@ class ExportTest : public testing::Test {
         ASSERT_TRUE(dir_.isValid());
         folder_ = fs::path(dir_.path().toStdString());
         state_.AppFolder = folder_.string() + "/";
-        DrawGrid(state_, field_);
+        DrawGrid(state_, sink_);
         SetMsgBoxAnswerer([this](const QString& text, int style, const QString& title) {
             boxes_.push_back({text, style, title});
             return answer_;
@@ -83,20 +84,22 @@ class ExportTest : public testing::Test {
             dialogFolder_ = initialFolder;
             return typed;
         });
-        ExportAsBmp(nullptr, state_, field_);
+        ExportPicture(nullptr, state_, field_, vector_);
     }
     QString PathOf(const std::string& name) const {
         return QString::fromStdString((folder_ / name).string());
     }
     void DrawCurve(Colour colour) {
         for (double x = state_.MinX; x < state_.MaxX; x += 0.25)
-            field_.Line(x, x * x / 5 - 5, x + 0.25, (x + 0.25) * (x + 0.25) / 5 - 5, colour);
+            sink_.Line(x, x * x / 5 - 5, x + 0.25, (x + 0.25) * (x + 0.25) / 5 - 5, colour);
     }
 
     QTemporaryDir dir_;
     fs::path folder_;
     PlotState state_;
     Surface field_{329, 329};
+    VectorPicture vector_{329, 329};
+    DrawTee<Surface, VectorPicture> sink_{field_, vector_};
     std::vector<Box> boxes_;
     int answer_ = vbYes;
     QString dialogFolder_;
@@ -120,6 +123,32 @@ TEST_F(ExportTest, TheFileHoldsTheCurvesDrawnSinceTheGrid) {
     const Picture saved = LoadBitmap(folder_ / "curve.bmp");
     ExpectSamePicture(field_.Image(), saved);
     EXPECT_NE(std::count(saved.Pixels.begin(), saved.Pixels.end(), PixelOf(red)), 0);
+}
+
+// The first bytes of each format's files.
+std::string FormatOfBytes(const std::string& bytes) {
+    if (bytes.rfind("BM", 0) == 0) return "bmp";
+    if (bytes.rfind("\x89PNG\r\n", 0) == 0) return "png";
+    if (bytes.rfind("<?xml", 0) == 0 && bytes.find("<svg") != std::string::npos) return "svg";
+    if (bytes.rfind("%PDF-", 0) == 0) return "pdf";
+    return "unknown";
+}
+
+TEST_F(ExportTest, TheExtensionNamesTheFormatAndANameWithoutOneIsABmp) {
+    DrawCurve(RGB(255, 0, 0));
+    const struct {
+        const char* file;
+        const char* format;
+    } cases[] = {
+        {"a.bmp", "bmp"}, {"a.png", "png"},   {"a.svg", "svg"},   {"a.pdf", "pdf"},
+        {"b.PNG", "png"}, {"picture", "bmp"}, {"a.pdf.x", "bmp"},
+    };
+    for (const auto& c : cases) {
+        ExportAs(PathOf(c.file));
+        EXPECT_EQ(FormatOfBytes(ReadBytes(folder_ / c.file)), c.format) << c.file;
+    }
+    EXPECT_TRUE(boxes_.empty());
+    ExpectSamePicture(field_.Image(), LoadBitmap(folder_ / "a.bmp"));
 }
 
 TEST_F(ExportTest, TheNameIsUsedAsTypedWithoutNulsAndSurroundingSpaces) {
@@ -261,10 +290,15 @@ TEST_F(ExportFailureTest, AReadOnlyPictureIsReportedAndKept) {
     EXPECT_EQ(fs::status(folder_ / "old.bmp").permissions(), fs::perms::owner_read);
 }
 
-TEST_F(ExportFailureTest, AFullDiskIsReportedAndTheOldFileKept) {
-    WriteBytes(folder_ / "old.bmp", "an older picture");
-    FileSizeLimit fullDisk;
-    ExpectFailureKeepsOldFile(PathOf("old.bmp"), folder_ / "old.bmp");
+TEST_F(ExportFailureTest, AFullDiskIsReportedAndTheOldFileOfEachFormatKept) {
+    DrawCurve(RGB(255, 0, 0)); // every format's file then outgrows the limit
+    for (const std::string name : {"old.bmp", "old.png", "old.svg", "old.pdf"}) {
+        SCOPED_TRACE(name);
+        boxes_.clear();
+        WriteBytes(folder_ / name, "an older picture");
+        FileSizeLimit fullDisk;
+        ExpectFailureKeepsOldFile(PathOf(name), folder_ / name);
+    }
 }
 
 TEST_F(ExportFailureTest, NamesTheFileSystemRefusesAreReported) {
@@ -309,7 +343,8 @@ TEST_F(SaveDialogTest, ShowsEveryFileUnderItsOneLabelAndTakesTheNameAsTyped) {
     const QString folder = QString::fromStdString(state_.AppFolder);
     QStringList listed;
     WhenModal<QFileDialog>([&](QFileDialog& dialog) {
-        EXPECT_EQ(dialog.nameFilters(), QStringList{"BMP Files (*.BMP)"});
+        EXPECT_EQ(dialog.nameFilters(), (QStringList{"BMP Files (*.BMP)", "PNG Files (*.PNG)",
+                                                     "SVG Files (*.SVG)", "PDF Files (*.PDF)"}));
         EXPECT_EQ(dialog.directory().absolutePath(), QString::fromStdString(folder_.string()));
         EXPECT_TRUE(dialog.defaultSuffix().isEmpty());
         test::WaitUntil([&] { return Listed(dialog).size() >= 2; });
@@ -325,6 +360,30 @@ TEST_F(SaveDialogTest, ShowsEveryFileUnderItsOneLabelAndTakesTheNameAsTyped) {
     EXPECT_EQ(ShowSaveDialog(nullptr, folder), PathOf("picture.png"));
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"notes.txt", "old.bmp"}));
+}
+
+// A name without a picture's extension is written in the format of the chosen entry, as typed;
+// a name with one keeps its format whatever the entry.
+TEST_F(SaveDialogTest, TheChosenFileTypeNamesTheFormatOfANameWithoutExtension) {
+    const struct {
+        int entry;
+        const char* typed;
+        const char* format;
+    } cases[] = {
+        {1, "picture", "png"}, {2, "drawing", "svg"}, {3, "page", "pdf"}, {3, "kept.bmp", "bmp"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        WhenModal<QFileDialog>([&](QFileDialog& dialog) {
+            auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(types, nullptr);
+            types->setCurrentIndex(c.entry);
+            emit types->activated(c.entry);
+            Type(dialog, QString::fromLatin1(c.typed));
+        });
+        ExportPicture(nullptr, state_, field_, vector_);
+        EXPECT_EQ(FormatOfBytes(ReadBytes(folder_ / c.typed)), c.format);
+    }
+    EXPECT_EQ(Entries(folder_), (std::set<std::string>{"picture", "drawing", "page", "kept.bmp"}));
 }
 
 TEST_F(SaveDialogTest, AnExistingFileIsTakenWithoutAQuestionOfItsOwn) {

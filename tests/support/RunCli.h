@@ -57,10 +57,7 @@ inline std::string CliKeygen(const std::filesystem::path& secretPath) {
     const std::string prefix = "KURVO_UPDATE_PUBLIC_KEY=";
     EXPECT_EQ(run.Out.rfind(prefix, 0), 0u) << run.Out;
     if (run.Out.rfind(prefix, 0) != 0) return {};
-    std::string key = run.Out.substr(prefix.size());
-    while (!key.empty() && (key.back() == '\n' || key.back() == '\r'))
-        key.pop_back();
-    return key;
+    return run.Out.substr(prefix.size(), run.Out.find('\n') - prefix.size());
 }
 
 // Signs file with kurvo-cli sign as the file name of that version; gives the signature as

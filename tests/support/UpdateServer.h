@@ -20,9 +20,10 @@ namespace kurvo::test {
 
 class UpdateServer {
   public:
-    UpdateServer();
+    // base: the path the answers are served below.
+    explicit UpdateServer(std::string base = "/kurvo/");
 
-    // "http://127.0.0.1:PORT/kurvo/"
+    // "http://127.0.0.1:PORT" + base
     std::string BaseURL() const;
     int Port() const { return process_->Port(); }
     const std::filesystem::path& Answers() const { return answers_; }
@@ -37,10 +38,19 @@ class UpdateServer {
     // "none" sends no Content-Length.
     void Lengths(const std::string& path, const std::vector<std::string>& lengths) const;
 
+    // The status sent for the path, one per request as for Lengths.
+    void Statuses(const std::string& path, const std::vector<int>& statuses) const;
+    // After `bytes` bytes of the path's body the answer waits until Resume (at most 30 s).
+    void PauseAfter(const std::string& path, size_t bytes) const;
+    void Resume(const std::string& path) const;
+    // The path's body is sent again and again until the client goes.
+    void Endless(const std::string& path) const;
+
     // Every request line received so far, in order.
     std::vector<std::string> RequestLines() const;
 
   private:
+    std::string base_;
     TempFolder folder_;
     std::filesystem::path answers_;
     std::filesystem::path log_;

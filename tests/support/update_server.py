@@ -17,6 +17,10 @@ two requests to script the next answer. Beside an answer file NAME:
   NAME.hold    while it exists (at most 30 s) the request waits before anything is sent
   NAME.length  the Content-Length sent instead of the true one, "none" for no such header;
                one line per request, the last line serving every later request
+  NAME.status  the status sent instead of 200, one line per request as for NAME.length
+  NAME.pause   a number N: after N bytes of the body the answer waits (at most 30 s) while
+               the file exists, then sends the rest
+  NAME.endless the body is sent again and again until the client goes (at most 30 s)
 """
 import http.server
 import os
@@ -32,7 +36,7 @@ HOLD_LIMIT_S = 30
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.0"
     lock = threading.Lock()
-    length_uses = {}
+    script_uses = {}
 
     def log_message(self, format, *args):  # noqa: A002 - the base class names it so
         pass
@@ -49,26 +53,47 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return None
         return name
 
-    def content_length(self, name, true_length):
+    def scripted(self, name, ending, default):
+        """This request's line of NAME.ending, or default when there is no such file."""
         try:
-            with open(name + ".length", encoding="utf-8") as f:
-                lines = f.read().splitlines() or [str(true_length)]
+            with open(name + ending, encoding="utf-8") as f:
+                lines = f.read().splitlines() or [default]
         except OSError:
-            return str(true_length)
+            return default
         with Handler.lock:
-            use = Handler.length_uses.get(name, 0)
-            Handler.length_uses[name] = use + 1
-        value = lines[min(use, len(lines) - 1)].strip()
-        return None if value == "none" else value
+            key = name + ending
+            use = Handler.script_uses.get(key, 0)
+            Handler.script_uses[key] = use + 1
+        return lines[min(use, len(lines) - 1)].strip()
+
+    def wait_while(self, path):
+        deadline = time.monotonic() + HOLD_LIMIT_S
+        while os.path.exists(path) and time.monotonic() < deadline:
+            time.sleep(0.02)
+
+    def send_body(self, name, body):
+        try:
+            with open(name + ".pause", encoding="utf-8") as f:
+                at = int(f.read().strip() or "0")
+        except (OSError, ValueError):
+            at = None
+        if at is not None:
+            self.wfile.write(body[:at])
+            self.wfile.flush()
+            self.wait_while(name + ".pause")
+            body = body[at:]
+        self.wfile.write(body)
+        if os.path.exists(name + ".endless") and body:
+            deadline = time.monotonic() + HOLD_LIMIT_S
+            while time.monotonic() < deadline:
+                self.wfile.write(body)
 
     def do_GET(self):
         with Handler.lock, open(self.server.log, "ab") as log:
             log.write(self.requestline.encode("latin-1", "replace") + b"\n")
         name = self.answer_file()
         if name is not None:
-            deadline = time.monotonic() + HOLD_LIMIT_S
-            while os.path.exists(name + ".hold") and time.monotonic() < deadline:
-                time.sleep(0.02)
+            self.wait_while(name + ".hold")
         try:
             with open(name, "rb") as f:
                 body = f.read()
@@ -79,12 +104,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(NOT_FOUND)
             return
-        self.send_response(200)
-        length = self.content_length(name, len(body))
-        if length is not None:
+        self.send_response(int(self.scripted(name, ".status", "200")))
+        length = self.scripted(name, ".length", str(len(body)))
+        if length != "none":
             self.send_header("Content-Length", length)
         self.end_headers()
-        self.wfile.write(body)
+        try:
+            self.send_body(name, body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client went: an endless or refused body ends here
 
 
 def main():

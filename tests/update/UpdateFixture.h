@@ -1,12 +1,11 @@
 #pragma once
 // What the update dialog tests share: a real update server on 127.0.0.1 that the client's base
-// URL points at, a main window stand-in with an icon, the message boxes the user was shown
-// (answered by a rule the test may change) and the hand-overs to the download.
+// URL points at, a main window stand-in with an icon, and the message boxes the user was shown
+// (answered by a rule the test may change).
 #include "DialogDriver.h"
 #include "UpdateServer.h"
 #include "app/frmMain.h"
 #include "core/PlotState.h"
-#include "update/DownloadHandOver.h"
 #include "update/UpdateRequests.h"
 #include "widgets/MsgBox.h"
 
@@ -31,12 +30,6 @@ inline void PrintTo(const Box& box, std::ostream* out) {
          << box.title.toStdString() << "\"}";
 }
 
-struct HandOver {
-    std::string strFileNames;
-    std::string strNewVer;
-    bool operator==(const HandOver&) const = default;
-};
-
 class UpdateFixture : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { UseNetworkInGui(); }
@@ -49,14 +42,9 @@ class UpdateFixture : public ::testing::Test {
             boxes.push_back({text, style, title});
             return reply ? reply(boxes.back()) : vbOK;
         });
-        SetDownloadFilesHandOver([this](PlotState&, const std::string& strFileNames,
-                                        const std::string& strNewVer, QWidget*) {
-            handOvers.push_back({strFileNames, strNewVer});
-        });
     }
     void TearDown() override {
         SetMsgBoxAnswerer({});
-        SetDownloadFilesHandOver({});
         OverrideUpdateBaseURL("");
         mainWindow.reset(); // takes a hidden login dialog with it
     }
@@ -70,13 +58,19 @@ class UpdateFixture : public ::testing::Test {
         return gone.BaseURL();
     }
     static std::string Contact() { return DeveloperContact(); }
+    // What the download says of a list it refuses, before it shows at all.
+    static Box IncorrectList() {
+        return {QString::fromStdString("The list of files to be downloaded is incorrectly "
+                                       "populated!\r\nPlease contact the developer at '" +
+                                       Contact() + "'!"),
+                vbCritical, "Incorrect file list!"};
+    }
 
     UpdateServer server;
     PlotState state;
     std::unique_ptr<QWidget> mainWindow;
     std::vector<Box> boxes;
     std::function<int(const Box&)> reply;
-    std::vector<HandOver> handOvers;
 };
 
 template <class W> W* Child(QWidget* parent, const char* name) {

@@ -1,7 +1,12 @@
-// Performing Update against the test update server: files arriving as "_u" copies with their
-// progress, the list's refusals, short and failed transfers, and the close box.
+// Performing Update against the test update server, as the view of its run: files staged as
+// "_u" copies with their progress, the list's refusals before the dialog shows, the caption of
+// a short transfer, messages that keep the dialog open, the close box and Esc. The run's own rules
+// are tested without a window in test_file_download.cpp.
 #include "DownloadFilesFixture.h"
 #include "widgets/DesignFont.h"
+
+#include <QTest>
+#include <fstream>
 
 namespace kurvo::test {
 namespace {
@@ -37,7 +42,7 @@ TEST_F(DownloadFiles, TwoFilesArriveAsCopiesBesideTheOldOnesWithTheirProgress) {
     EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
     EXPECT_EQ(server->RequestLines(), Requests({"small.txt", "big.dat"}));
     EXPECT_EQ(FileNames(folder.Path()),
-              (std::set<std::string>{"small.txt", "small.txt_u", "big.dat_u", ".kurvo-update"}));
+              (std::set<std::string>{".kurvo-update", "small.txt", "small.txt_u", "big.dat_u"}));
     EXPECT_EQ(ReadFile(folder.Path() / "small.txt"), "old small");
     EXPECT_EQ(ReadFile(folder.Path() / "small.txt_u"), "new small");
     EXPECT_TRUE(ReadFile(folder.Path() / "big.dat_u") == big);
@@ -61,6 +66,36 @@ TEST_F(DownloadFiles, TwoFilesArriveAsCopiesBesideTheOldOnesWithTheirProgress) {
     }
     EXPECT_EQ(steps.back().FileName, QString("big.dat\n100% (1048576/1048576)"));
     EXPECT_EQ(steps.front().Caption, "=") << "the first file completed before";
+}
+
+// The process's peak resident size so far, in kB.
+long PeakMemory() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST_F(DownloadFiles, AFastBigFileArrivesWithoutItsPiecesPilingUpInMemory) {
+    // Written in pieces, so that the test itself never holds the file.
+    const uintmax_t size = uintmax_t{96} << 20;
+    {
+        fs::create_directories(server->Answers() / "1.0.1");
+        std::ofstream out(server->Answers() / "1.0.1" / "big.dat.bin", std::ios::binary);
+        const std::string piece = Bytes(1 << 20);
+        for (uintmax_t written = 0; written < size; written += piece.size())
+            out << piece;
+    }
+    const long before = PeakMemory();
+
+    EXPECT_EQ(Run("big.dat"), QDialog::Accepted);
+
+    EXPECT_EQ(fs::file_size(folder.Path() / "big.dat_u"), size);
+#ifndef __SANITIZE_ADDRESS__ // which keeps freed memory aside, so the peak says nothing
+    EXPECT_LT(PeakMemory(), before + 32 * 1024) << "kB";
+#else
+    (void)before;
+#endif
 }
 
 TEST_F(DownloadFiles, ListsOfOneFileAfterBlankEntriesCloseOnceItHasArrived) {
@@ -136,11 +171,11 @@ TEST_F(DownloadFiles, AFileThatNeverArrivesWholeIsGivenUpAfterThreeAttempts) {
                                              ContactLine()});
     EXPECT_TRUE(openAfterMessage);
     EXPECT_EQ(caption, "<>");
-    EXPECT_EQ(FileNames(folder.Path()), std::set<std::string>{"first.txt_u"});
+    EXPECT_TRUE(FileNames(folder.Path()).empty());
     EXPECT_FALSE(state.UpdateReady);
 }
 
-TEST_F(DownloadFiles, AServerErrorDuringTheSecondFileStopsTheRunWithoutItsPartialFile) {
+TEST_F(DownloadFiles, AServerErrorDuringTheSecondFileStopsTheRunWithNothingLeft) {
     Offer("first.txt", "first");
     Offer("second.txt", Bytes(5000));
     server->Hold("1.0.1/second.txt.bin");
@@ -156,22 +191,24 @@ TEST_F(DownloadFiles, AServerErrorDuringTheSecondFileStopsTheRunWithoutItsPartia
         dialog.close();
     });
 
-    // The cut connection brought an empty answer (no Content-Length, which the bar refuses),
-    // fetched again from a server that is gone.
-    EXPECT_EQ(messages, (std::vector<QString>{
-                            "SkinProgressBar :: Error!|16|Maximum value cannot be smaller than 0!",
-                            "Error!|16|An error occured!\r\n10061 - Connection refused."}));
+    // The cut connection brought an empty answer without a Content-Length, which the bar is
+    // not handed; it was fetched again from a server that is gone.
+    EXPECT_EQ(messages,
+              std::vector<QString>{"Error!|16|An error occured!\r\n10061 - Connection refused."});
     EXPECT_TRUE(openAfterMessage);
-    EXPECT_EQ(FileNames(folder.Path()), std::set<std::string>{"first.txt_u"});
+    EXPECT_TRUE(FileNames(folder.Path()).empty());
     EXPECT_FALSE(state.UpdateReady);
 }
 
-TEST_F(DownloadFiles, TheCloseBoxDuringATransferCancelsItAndDeletesThePartialFile) {
+TEST_F(DownloadFiles, TheCloseBoxOrEscDuringATransferCancelsItAndLeavesNothing) {
     struct Moment {
         const char* What;
         bool Hold;
+        bool Esc;
     };
-    for (const Moment moment : {Moment{"awaiting the answer", true}, Moment{"receiving", false}}) {
+    for (const Moment moment :
+         {Moment{"closed awaiting the answer", true, false},
+          Moment{"closed receiving", false, false}, Moment{"Esc receiving", false, true}}) {
         SCOPED_TRACE(moment.What);
         server.emplace();
         OverrideUpdateBaseURL(server->BaseURL());
@@ -180,9 +217,13 @@ TEST_F(DownloadFiles, TheCloseBoxDuringATransferCancelsItAndDeletesThePartialFil
         shown.clear();
 
         const int result = Run("big.dat", [&](frmDownloadFiles& dialog) {
-            const bool started = moment.Hold ? fs::exists(folder.Path() / "big.dat_u")
-                                             : !shown.back().FileName.isEmpty();
-            if (started) dialog.close();
+            const bool started =
+                moment.Hold ? server->RequestLines().size() == 1 : !shown.back().FileName.isEmpty();
+            if (!started) return;
+            if (moment.Esc)
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
         });
         server->Release("1.0.1/big.dat.bin");
         WaitUntil([] { return false; }, 300); // anything still under way would show now

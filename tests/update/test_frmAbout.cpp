@@ -2,6 +2,7 @@
 // and the socket layer show.
 #include "TempFolder.h"
 #include "UpdateFixture.h"
+#include "core/KurvoVersion.h"
 #include "net/modNetSocket.h"
 #include "update/frmAbout.h"
 #include "update/mdlAutoUpdate.h"
@@ -34,7 +35,7 @@ TEST_F(AboutDialog, IsLaidOutFromTheDesignAtItsFixedPlace) {
         QString text;
     } labels[] = {
         {"lblTitle", {70, 16, 259, 32}, "Kurvo"},
-        {"lblVersion", {70, 52, 259, 15}, "Version 1.0.0"},
+        {"lblVersion", {70, 52, 259, 15}, QString("Version ") + kVersionText},
         {"lblDescription",
          {70, 75, 259, 78},
          "Kurvo is an application designed to provide a simple, yet effective way to graph "
@@ -85,7 +86,7 @@ TEST_F(AboutDialog, EnterAndEscBothClose) {
 // A build that a system package installs (KURVO_SELF_UPDATE=OFF) leaves its files to the
 // package manager: Update says so and asks the update server nothing.
 TEST_F(AboutDialog, UpdateInAPackageBuildPointsToThePackageManager) {
-    frmAbout about(mainWindow.get(), state, UpdateSource::PackageManager);
+    frmAbout about(mainWindow.get(), state, UpdateChannel::PackageManager);
     Open(&about);
     Click(Child<QPushButton>(&about, "cmdAutoUpdate"));
     ASSERT_TRUE(WaitForBoxes(1));
@@ -108,7 +109,7 @@ TEST_F(AboutDialog, HelpAboutInTheMainWindowOpensIt) {
     WhenModal<frmAbout>([&](frmAbout& dialog) {
         shown = true;
         EXPECT_EQ(dialog.windowIcon().cacheKey(), window.windowIcon().cacheKey());
-        EXPECT_EQ(Child<QLabel>(&dialog, "lblVersion")->text(), "Version 1.0.0");
+        EXPECT_EQ(Child<QLabel>(&dialog, "lblVersion")->text(), QString("Version ") + kVersionText);
         Click(Child<QPushButton>(&dialog, "cmdOK"));
     });
     about->trigger();

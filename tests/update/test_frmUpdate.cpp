@@ -180,7 +180,7 @@ TEST_F(LoginForm, ANewerVersionClosesTheLoginAndOpensItsReview) {
             reviewed = true;
             EXPECT_FALSE(dialog->isVisible());
             EXPECT_TRUE(dialog->Closed());
-            EXPECT_EQ(review.strNewVer, "1.0.1");
+            EXPECT_EQ(review.strNewVer(), "1.0.1");
             EXPECT_TRUE(WaitUntil([&] { return review.FileListText() == "Kurvo.exe"; }));
             Click(Child<QPushButton>(&review, "cmdCancel"));
         });
@@ -233,10 +233,11 @@ TEST_F(LoginForm, AnAnswerPastOneMebibyteCountsAsEmpty) {
     EXPECT_TRUE(dialog->isVisible());
 }
 
-TEST_F(LoginForm, NamesPasswordsAndVersionsArePercentEncoded) {
+// A version is numbers between dots, or it is not newer: only the login's values need encoding.
+TEST_F(LoginForm, NamesAndPasswordsArePercentEncoded) {
     server.Answer("checkuser.asp", "User logged in successfully!");
-    server.Answer("newver.asp", "|1.0.1 beta&1|");
-    server.Answer("1.0.1 beta&1/about.asp", " <!>Beta<!>Kurvo.exe");
+    server.Answer("newver.asp", "|1.0.1|");
+    server.Answer("1.0.1/about.asp", " <!>Beta<!>Kurvo.exe");
     LogIn("a&b c#1", QString::fromUtf8("p%+=\xC3\xA9/?"), [&] {
         WhenModal<frmUpdateReview>([&](frmUpdateReview& review) {
             EXPECT_TRUE(WaitUntil([&] { return review.FileListText() == "Kurvo.exe"; }));
@@ -245,12 +246,11 @@ TEST_F(LoginForm, NamesPasswordsAndVersionsArePercentEncoded) {
     });
     ASSERT_TRUE(WaitUntil([&] { return server.RequestLines().size() == 3; }));
     ASSERT_TRUE(WaitUntil([&] { return !QApplication::activeModalWidget(); }));
-    EXPECT_EQ(
-        server.RequestLines(),
-        (std::vector<std::string>{
-            "GET /kurvo/checkuser.asp?UserName=a%26b%20c%231&UserPass=p%25%2B%3D%C3%A9%2F%3F "
-            "HTTP/1.0",
-            "GET /kurvo/newver.asp HTTP/1.0", "GET /kurvo/1.0.1%20beta%261/about.asp HTTP/1.0"}));
+    EXPECT_EQ(server.RequestLines(),
+              (std::vector<std::string>{
+                  "GET /kurvo/checkuser.asp?UserName=a%26b%20c%231&UserPass=p%25%2B%3D%C3%A9%2F%3F "
+                  "HTTP/1.0",
+                  "GET /kurvo/newver.asp HTTP/1.0", "GET /kurvo/1.0.1/about.asp HTTP/1.0"}));
 }
 
 class AutoUpdateEntry : public UpdateFixture {};

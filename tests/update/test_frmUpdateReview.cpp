@@ -1,5 +1,6 @@
 // The review dialog against the test update server: the server's box, the review text and the
-// file list, the malformed answer, the close question, and the hand-over to the download.
+// file list, the malformed answer, the close question, and the hand-over to the download (seen
+// through the download's refusal of the list it was handed).
 #include "UpdateFixture.h"
 #include "update/frmUpdateReview.h"
 
@@ -97,10 +98,10 @@ TEST_F(ReviewDialog, TheServersBoxComesFirstThenTheTextAndTheList) {
     EXPECT_EQ(server.RequestLines(),
               std::vector<std::string>{"GET /kurvo/1.0.1/about.asp HTTP/1.0"});
 
-    Click(Button("cmdUpdate"));
+    Click(Button("cmdUpdate")); // the settings are no file of an update
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(handOvers, (std::vector<HandOver>{{"Kurvo.exe<$>Config.XML", "1.0.1"}}));
-    EXPECT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes, (std::vector<Box>{{"Please <b>read</b>\r\nthis first", 49, "A word"},
+                                       IncorrectList()}));
 }
 
 TEST_F(ReviewDialog, ABlankMessageShowsNoBox) {
@@ -132,7 +133,6 @@ TEST_F(ReviewDialog, AMalformedAnswerIsReportedAndClosesWithoutTheQuestion) {
         std::vector<Box> expected = c.boxesBefore;
         expected.push_back(Malformed("1.0.1"));
         EXPECT_EQ(boxes, expected);
-        EXPECT_TRUE(handOvers.empty());
     }
 }
 
@@ -150,7 +150,6 @@ TEST_F(ReviewDialog, TheCloseBoxAsksAndOnlyYesCloses) {
     dialog->close();
     EXPECT_EQ(boxes.size(), 2U);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(handOvers.empty());
 }
 
 TEST_F(ReviewDialog, CancelAndEscCloseWithoutTheQuestion) {
@@ -163,7 +162,6 @@ TEST_F(ReviewDialog, CancelAndEscCloseWithoutTheQuestion) {
     EXPECT_FALSE(dialog->isVisible());
     QTest::qWait(100);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(handOvers.empty());
 }
 
 TEST_F(ReviewDialog, UpdateBeforeTheAnswerHandsOverAnEmptyList) {
@@ -172,10 +170,10 @@ TEST_F(ReviewDialog, UpdateBeforeTheAnswerHandsOverAnEmptyList) {
     Show();
     ASSERT_TRUE(WaitForRequest());
     Click(Button("cmdUpdate"));
-    EXPECT_EQ(handOvers, (std::vector<HandOver>{{"", "1.0.1"}}));
+    EXPECT_EQ(boxes, std::vector<Box>{IncorrectList()});
     server.Release("1.0.1/about.asp");
     QTest::qWait(200);
-    EXPECT_TRUE(boxes.empty()); // the late answer is not read
+    EXPECT_EQ(boxes.size(), 1U); // the late answer is not read
 }
 
 TEST_F(ReviewDialog, AServerThatIsDownLeavesTheTextAndTheListEmpty) {
@@ -184,16 +182,7 @@ TEST_F(ReviewDialog, AServerThatIsDownLeavesTheTextAndTheListEmpty) {
     QTest::qWait(300);
     EXPECT_EQ(Text()->toPlainText(), "");
     Click(Button("cmdUpdate"));
-    EXPECT_EQ(handOvers, (std::vector<HandOver>{{"", "1.0.1"}}));
-    EXPECT_TRUE(boxes.empty());
-}
-
-TEST_F(ReviewDialog, UpdateIsEnabledWithTheProgramsOwnDownload) {
-    SetDownloadFilesHandOver({});
-    server.Hold("1.0.1/about.asp");
-    Show();
-    EXPECT_TRUE(Button("cmdUpdate")->isEnabled());
-    server.Release("1.0.1/about.asp");
+    EXPECT_EQ(boxes, std::vector<Box>{IncorrectList()});
 }
 
 } // namespace

@@ -2,123 +2,16 @@
 // downloads version 1.0.1 from the update server on 127.0.0.1 and ends; the updater it writes
 // out swaps the files in and starts the new Kurvo.exe (a stand-in that records its start); a
 // second start of the real Kurvo.exe deletes the updater's file. With the publisher's key, a
-// version published with kurvo-cli goes the same way, and one file signed by another key stops
-// the update before anything is swapped in.
-#include "RunCli.h"
-#include "TempFolder.h"
-#include "UpdateServer.h"
-
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <gtest/gtest.h>
-#include <optional>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
+// version published with kurvo-cli goes the same way; a review that is not the publisher's
+// downloads nothing, and one file signed by another key stops the update before anything is
+// swapped in.
+#include "UpdateEndToEnd.h"
 
 namespace kurvo::test {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-pid_t Start(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    return pid;
-}
-
-// The exit status, or -1 when the process had to be killed after the time limit.
-int WaitForExit(pid_t pid, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-// A copy of the built program folder (with a blank in its name), an update server that
-// offers 1.0.1 of Kurvo.exe (the stand-in) and Readme.txt, and the driver that plays the user.
-class UpdateEndToEnd : public ::testing::Test {
-  protected:
-    UpdateEndToEnd() {
-        fs::create_directory(folder);
-        for (const char* program : {"Kurvo.exe", "kurvo-cli"})
-            fs::copy_file(bin / program, folder / program);
-        WriteFile(folder / "Readme.txt", "the old readme");
-        server.Answer("checkuser.asp", "User logged in successfully!\n");
-    }
-
-    // The driver's exit status.
-    int Update(const std::optional<std::string>& publicKey = std::nullopt) {
-        std::vector<std::string> argv{(bin / "kurvo-update-driver").string(), folder.string() + "/",
-                                      server.BaseURL(), (base.Path() / "messages.txt").string()};
-        if (publicKey) argv.push_back(*publicKey);
-        const pid_t driver = Start(argv);
-        return driver > 0 ? WaitForExit(driver, 60s) : -1;
-    }
-    std::string Messages() const { return ReadFile(base.Path() / "messages.txt"); }
-
-    // The files are swapped in and the new Kurvo.exe started from the program folder; the real
-    // program's next start there deletes the updater's file.
-    void ExpectSwappedInAndCleanedUp() const {
-        ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder / "started.txt"); }, 20s))
-            << "the new Kurvo.exe was not started";
-        EXPECT_EQ(ReadFile(folder / "started.txt"), "0\n" + folder.string() + "\n");
-        EXPECT_EQ(ReadFile(folder / "Readme.txt"), "the new readme");
-        EXPECT_EQ(ReadFile(folder / "Kurvo.exe"), ReadFile(standIn));
-        EXPECT_EQ(FileNames(folder),
-                  (std::set<std::string>{"Config.XML", "Kurvo.exe", "KurvoUpdater.exe",
-                                         "Readme.txt", "kurvo-cli", "started.txt"}));
-
-        fs::copy_file(bin / "Kurvo.exe", folder / "Kurvo.exe",
-                      fs::copy_options::overwrite_existing);
-        const pid_t kurvo = Start({(folder / "Kurvo.exe").string()});
-        ASSERT_GT(kurvo, 0);
-        EXPECT_TRUE(WaitUntil([&] { return !fs::exists(folder / "KurvoUpdater.exe"); }, 20s));
-        kill(kurvo, SIGTERM);
-        waitpid(kurvo, nullptr, 0);
-    }
-
-    const fs::path bin = std::getenv("KURVO_BIN_DIR");
-    const fs::path standIn = fs::path(std::getenv("KURVO_TEST_SUPPORT")) / "kurvo-standin.sh";
-    TempFolder base;
-    const fs::path folder = base.Path() / "Kurvo program";
-    UpdateServer server;
-};
-
-constexpr const char* kAnswered = "Login Success!|64|Login Successful, starting AutoUpdate!\n"
-                                  "Update|64|There is a newer version available on the server.\r\n"
-                                  "It is recommended that You download the new version!\n";
-
 TEST_F(UpdateEndToEnd, TheNewVersionIsSwappedInAndStartedAndTheNextStartCleansUp) {
-    server.Answer("newver.asp", "|1.0.1|");
-    server.Answer("1.0.1/about.asp",
-                  " <@><@><!>Kurvo 1.0.1 reads better.<!>Kurvo.exe<$>Readme.txt");
-    server.Answer("1.0.1/Kurvo.exe.bin", ReadFile(standIn));
-    server.Answer("1.0.1/Readme.txt.bin", "the new readme");
+    Offer("1.0.1", {{"Kurvo.exe", ReadFile(standIn)}, {"Readme.txt", "the new readme"}});
 
     ASSERT_EQ(Update(), 0) << Messages();
     EXPECT_EQ(Messages(), kAnswered);
@@ -172,6 +65,28 @@ TEST_F(SignedUpdateEndToEnd, OneFileSignedByAnotherKeyLeavesEveryOldFileAndStart
     EXPECT_TRUE(ReadFile(folder / "Kurvo.exe") == oldProgram);
     EXPECT_FALSE(fs::exists(folder / "KurvoUpdater.exe")) << "no updater written out";
     EXPECT_FALSE(fs::exists(folder / "Readme.txt_u"));
+}
+
+// A server that lists a subset of a signed version, its new Readme.txt beside the old program.
+TEST_F(SignedUpdateEndToEnd, AReviewWithADroppedEntryDownloadsNothing) {
+    const std::string about = ReadFile(server.Answers() / "1.0.1" / "about.asp");
+    ASSERT_NE(about.find("Kurvo.exe<$>"), std::string::npos) << about;
+    std::string subset = about;
+    subset.erase(subset.find("Kurvo.exe<$>"), std::string("Kurvo.exe<$>").size());
+    server.Answer("1.0.1/about.asp", subset);
+    const std::string oldProgram = ReadFile(folder / "Kurvo.exe");
+
+    EXPECT_EQ(Update(publicKey), 3) << "no update ready";
+
+    EXPECT_EQ(Messages(), std::string(kAnswered) +
+                              "Update Error!|16|The review of version 1.0.1 is not signed by the "
+                              "publisher of Kurvo.\n");
+    for (const std::string& line : server.RequestLines())
+        EXPECT_EQ(line.find(".bin"), std::string::npos) << line;
+    EXPECT_EQ(ReadFile(folder / "Readme.txt"), "the old readme");
+    EXPECT_TRUE(ReadFile(folder / "Kurvo.exe") == oldProgram);
+    EXPECT_EQ(FileNames(folder),
+              (std::set<std::string>{"Config.XML", "Kurvo.exe", "Readme.txt", "kurvo-cli"}));
 }
 
 } // namespace

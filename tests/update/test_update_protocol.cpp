@@ -68,19 +68,46 @@ TEST(UpdateVersion, TextBetweenTheFirstCharacterAndItsNextOccurrence) {
         EXPECT_EQ(ReadVersionAnswer(c.answer), c.expected) << c.answer;
 }
 
-TEST(UpdateVersion, ComparedAsTextsAgainstOneZeroZero) {
+TEST(UpdateVersion, ComparedFieldByFieldAsNumbers) {
     using enum VersionOutcome;
     const struct {
         std::string version;
+        int own[3];
         VersionOutcome expected;
     } cases[] = {
-        {"1.0.0", UpToDate}, {"1.0.1", Newer},   {"1.1", Newer}, {"1.0.0.0", Newer},
-        {"0.9.9", NotNewer}, {"10.0.0", Newer},  {"", NotNewer}, {"1.0.0 ", Newer},
-        {"100", NotNewer},   {"1.00", NotNewer}, {"2", Newer},   {"09.9", NotNewer},
+        {"1.0.0", {1, 0, 0}, UpToDate},
+        {"1.0.1", {1, 0, 0}, Newer},
+        {"1.1", {1, 0, 0}, Newer},
+        {"2.0", {1, 0, 0}, Newer},
+        {"0.9.9", {1, 0, 0}, NotNewer},
+        {"", {1, 0, 0}, NotNewer},
+        {"1.0.0.0", {1, 0, 0}, UpToDate}, // a missing field counts as 0
+        {"1", {1, 0, 0}, UpToDate},
+        {"1.0.0.1", {1, 0, 0}, Newer},
+        {"01.00.000", {1, 0, 0}, UpToDate},
+        {"100", {1, 0, 0}, Newer},
+        // Where the texts compare the other way round.
+        {"1.10.0", {1, 9, 0}, Newer},
+        {"1.9.0", {1, 10, 0}, NotNewer},
+        {"10.0.0", {9, 0, 0}, Newer},
+        {"9.0", {10, 0, 0}, NotNewer},
+        {"1.0.10", {1, 0, 9}, Newer},
+        {"1.0.9", {1, 0, 10}, NotNewer},
+        {"2.0.0", {10, 2, 3}, NotNewer},
+        {"99999999999999999999999.0", {32767, 0, 0}, Newer}, // past any integer type
+        // A field that is not a number is never newer.
+        {"1.0.x", {1, 0, 0}, NotNewer},
+        {"2.0.0 ", {1, 0, 0}, NotNewer},
+        {"2..0", {1, 0, 0}, NotNewer},
+        {"2.0.", {1, 0, 0}, NotNewer},
+        {".2", {1, 0, 0}, NotNewer},
+        {"+2", {1, 0, 0}, NotNewer},
+        {"-1.0.0", {1, 0, 0}, NotNewer},
+        {"2.0\xB9", {1, 0, 0}, NotNewer}, // a superscript digit of Latin-1
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CompareVersions(c.version, 1, 0, 0), c.expected) << '"' << c.version << '"';
-    EXPECT_EQ(CompareVersions("2.10.3", 2, 10, 3), UpToDate);
+        EXPECT_EQ(CompareVersions(c.version, c.own[0], c.own[1], c.own[2]), c.expected)
+            << '"' << c.version << "\" against " << VersionText(c.own[0], c.own[1], c.own[2]);
     EXPECT_EQ(VersionText(2, 10, 3), "2.10.3");
 }
 

@@ -1,16 +1,24 @@
 // Plays the user of the end-to-end update test: Kurvo's main window on the program folder
-// given, About > Update > login > review > Update against the update server given, then the
-// main window closed, which hands off to the updater and ends this process (status 0).
-// Message boxes are answered through the program's answerer hook.
+// given, with Kurvo.exe's answer to SIGTERM, SIGHUP and SIGINT, About > Update > login > review
+// > Update against the update server, then the main window closed, which hands off to the
+// updater and ends this process (status 0). Message boxes are answered through the program's
+// answerer hook.
 //
-//   kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE [PUBLIC_KEY]
+//   kurvo-update-driver FOLDER/ MESSAGES_FILE [--url BASE_URL] [--key PUBLIC_KEY] [--memory FILE]
 //
 // Every message box is answered OK and written to MESSAGES_FILE as "title|style|text"; after an
-// "Update Error!" the download dialog is closed, as a person would. PUBLIC_KEY stands for the
-// publisher's key built into the program. A step that does not come in time ends the program
-// with status 2; an update that is not ready after the download closes the main window too and
-// ends with status 3.
+// "Error!" or "Update Error!" the download dialog is closed, as a person would; after "Server
+// Error!" (the server's version is not newer) the driver ends at once with status 4. The About
+// dialog's version label goes to stderr. BASE_URL and PUBLIC_KEY (a key list) stand for the
+// update server and the publisher's keys built into the program; without them the program's
+// own serve. --memory writes the process's peak resident
+// size (VmHWM, in kB) once the window is idle and again at the end, as "idle N" and "peak N".
+// A step that does not come in time ends the program with status 2; an update that is not ready
+// after the download (a signal ended it, for one) closes the main window too and ends with
+// status 3.
+#include "app/ExitSignals.h"
 #include "app/frmMain.h"
+#include "update/UpdateKeys.h"
 #include "update/UpdateRequests.h"
 #include "update/frmAbout.h"
 #include "update/frmDownloadFiles.h"
@@ -21,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -63,32 +72,59 @@ void Click(QWidget& dialog, const char* button) {
     dialog.findChild<QPushButton*>(button)->click();
 }
 
+std::string PeakMemory() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::to_string(std::stol(line.substr(6)));
+    return "unknown";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 4 && argc != 5)
-        Fail("usage: kurvo-update-driver FOLDER/ BASE_URL MESSAGES_FILE [PUBLIC_KEY]");
-    kurvo::OverrideUpdateBaseURL(argv[2]);
-    if (argc == 5) kurvo::OverrideUpdatePublicKey(argv[4]);
-    std::ofstream messages(argv[3]);
+    const char* usage = "usage: kurvo-update-driver FOLDER/ MESSAGES_FILE [--url BASE_URL] "
+                        "[--key PUBLIC_KEY] [--memory FILE]";
+    if (argc < 3) Fail(usage);
+    std::ofstream memory;
+    for (int i = 3; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) Fail(usage);
+        if (option == "--url")
+            kurvo::OverrideUpdateBaseURL(argv[i + 1]);
+        else if (option == "--key")
+            kurvo::update::OverrideUpdatePublicKeys(argv[i + 1]);
+        else if (option == "--memory")
+            memory.open(argv[i + 1]);
+        else
+            Fail(usage);
+    }
+    std::ofstream messages(argv[2]);
     kurvo::SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
         messages << QString("%1|%2|%3").arg(title).arg(style).arg(text).toStdString() << '\n';
         messages.flush();
-        if (title == "Update Error!")
+        if (title == "Server Error!") std::_Exit(4);
+        if (title == "Update Error!" || title == "Error!")
             WhenModal<kurvo::frmDownloadFiles>([](kurvo::frmDownloadFiles& d) { d.close(); });
         return int{kurvo::vbOK};
     });
 
     QTimer::singleShot(50000, [] { Fail("the update did not finish in time"); });
     kurvo::frmMain window(argv[1]);
+    const auto exitSignals = kurvo::EndOnExitSignals(window);
     window.Load();
+    QApplication::processEvents();
+    memory << "idle " << PeakMemory() << std::endl;
     WhenModal<kurvo::frmAbout>([](kurvo::frmAbout& about) {
+        std::fprintf(stderr, "kurvo-update-driver: About shows %s\n",
+                     about.findChild<QLabel*>("lblVersion")->text().toUtf8().constData());
         WhenModal<kurvo::frmUpdate>([](kurvo::frmUpdate& login) {
             WhenModal<kurvo::frmUpdateReview>([](kurvo::frmUpdateReview& review) {
-                WaitFor([&] { return !review.FileListText().empty(); },
+                // A review the program refuses closes its dialog with nothing to download.
+                WaitFor([&] { return !review.FileListText().empty() || !review.isVisible(); },
                         "the review did not arrive");
-                Click(review, "cmdUpdate"); // returns when the download dialog has closed
+                if (review.isVisible())
+                    Click(review, "cmdUpdate"); // returns when the download dialog has closed
             });
             login.findChild<QLineEdit*>("txtUserName")->setText("kurvo");
             login.findChild<QLineEdit*>("txtPassword")->setText("secret");
@@ -98,6 +134,7 @@ int main(int argc, char** argv) {
         Click(about, "cmdOK");
     });
     window.findChild<QAction*>("mnuAbout")->trigger();
+    memory << "peak " << PeakMemory() << std::endl;
     const bool ready = window.State().UpdateReady;
     window.close(); // with an update ready, the hand-off ends the program here
     if (ready) Fail("the program did not end at the hand-off");

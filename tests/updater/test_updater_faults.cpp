@@ -271,8 +271,9 @@ TEST(UpdaterFaults, AKillJustAfterAFailedRenameLosesNoFile) {
     versions.ExpectWhole(f, "killed after the failed rename");
 }
 
-// Each copy reaches the disk with its mode before it takes its name, and the folder after it;
-// the marker is on disk before the first rename, and the manifest goes only after the last.
+// Each copy's bytes reach the disk before the marker, and its mode before it takes its name,
+// and the folder after it; the marker is on disk before the first rename, and the manifest goes
+// only after the last.
 TEST(UpdaterFaults, EachStepReachesTheDiskBeforeTheNextDependsOnIt) {
     const Versions versions(kOldScript);
     const auto calls = CleanRunCalls(versions);
@@ -308,8 +309,8 @@ TEST(UpdaterFaults, EachStepReachesTheDiskBeforeTheNextDependsOnIt) {
         const std::string copy = "/" + file.Name + "_u$";
         const size_t rename = find(0, "rename", "/" + file.Name + "$");
         ASSERT_LT(rename, calls.size()) << file.Name;
-        EXPECT_LT(find(0, "chmod", copy), find(0, "fsync", copy)) << file.Name;
-        EXPECT_LT(find(0, "fsync", copy), rename) << file.Name;
+        EXPECT_LT(find(0, "fsync", copy), marker) << file.Name << ": its bytes, before any goes in";
+        EXPECT_LT(find(find(0, "chmod", copy), "fsync", copy), rename) << file.Name << ": its mode";
         EXPECT_LT(folderSync(rename), std::min(find(rename + 1, "rename", ""), calls.size() - 1))
             << file.Name;
         lastRename = std::max(lastRename, rename);
@@ -348,6 +349,31 @@ TEST(UpdaterFaults, ADownloadLeftByAKilledKurvoGoesInAtTheNextExit) {
     EXPECT_FALSE(fs::exists(f / ".kurvo-update"));
 }
 
+struct Settled {
+    UpdaterRun Kurvo; // the first start of Kurvo.exe
+    size_t Running = 0;
+    std::chrono::steady_clock::duration Took{};
+};
+
+// Starts the folder's Kurvo.exe, waits (at most 40 s) until no manifest is left and a Kurvo.exe
+// runs, and then a moment longer for any hand-off still to come; the Kurvo.exe processes
+// running then are counted and ended.
+Settled StartKurvoUntilSettled(const fs::path& f) {
+    Settled settled;
+    const auto start = std::chrono::steady_clock::now();
+    settled.Kurvo = RunUpdater({}, (f / "Kurvo.exe").string());
+    while ((fs::exists(f / ".kurvo-update") || ProcessesOf(f / "Kurvo.exe").empty()) &&
+           std::chrono::steady_clock::now() < start + 40s)
+        std::this_thread::sleep_for(50ms);
+    settled.Took = std::chrono::steady_clock::now() - start;
+    std::this_thread::sleep_for(500ms);
+    const auto running = ProcessesOf(f / "Kurvo.exe");
+    for (const int pid : running)
+        kill(pid, SIGKILL);
+    settled.Running = running.size();
+    return settled;
+}
+
 // Kurvo start -> updater -> a file that cannot go in -> Kurvo start -> ...: bounded. After the
 // last attempt the update is given up and Kurvo runs on the files it has.
 TEST(UpdaterFaults, AnInstallThatNeverFinishesIsGivenUpAfterItsAttempts) {
@@ -358,26 +384,51 @@ TEST(UpdaterFaults, AnInstallThatNeverFinishesIsGivenUpAfterItsAttempts) {
     StageUpdate(f, {{"data.txt", "new"}, {"blocked", "new"}});
     WriteFile(f / ".kurvo-installing", "1\n"); // the exit's hand-off was the first
 
-    const auto start = std::chrono::steady_clock::now();
-    const UpdaterRun kurvo = RunUpdater({}, (f / "Kurvo.exe").string());
-    const auto deadline = start + 40s;
-    while ((fs::exists(f / ".kurvo-update") || ProcessesOf(f / "Kurvo.exe").empty()) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    const auto took = std::chrono::steady_clock::now() - start;
-    std::this_thread::sleep_for(500ms);
-    const auto running = ProcessesOf(f / "Kurvo.exe");
-    for (const int pid : running)
-        kill(pid, SIGKILL);
-
-    EXPECT_EQ(kurvo.ExitStatus, 0) << kurvo.Errors;
-    EXPECT_EQ(running.size(), 1u) << "Kurvo runs once the update is given up";
-    EXPECT_GE(took, 5s) << "two more attempts, each for the bound of its file";
-    EXPECT_LT(took, 20s);
+    const Settled settled = StartKurvoUntilSettled(f);
+    EXPECT_EQ(settled.Kurvo.ExitStatus, 0) << settled.Kurvo.Errors;
+    EXPECT_EQ(settled.Running, 1u) << "Kurvo runs once the update is given up";
+    EXPECT_GE(settled.Took, 5s) << "two more attempts, each for the bound of its file";
+    EXPECT_LT(settled.Took, 20s);
     EXPECT_EQ(ReadFile(f / "data.txt"), "new");
     EXPECT_TRUE(fs::is_directory(f / "blocked" / "inside"));
     EXPECT_EQ(FileNames(f), (std::set<std::string>{"Kurvo.exe", "blocked", "data.txt"}))
         << "no copy, manifest, marker or updater left";
+}
+
+// A marker the updater cannot replace (as on a full disk) leaves the attempts uncounted: Kurvo
+// start -> updater -> Kurvo start -> ... must still end, with the install finished, or given up
+// at once when a file cannot go in.
+TEST(UpdaterFaults, AnInstallWhoseAttemptsCannotBeCountedDoesNotRestartForever) {
+    struct Case {
+        const char* what;
+        bool blocked; // a folder with a file in it stands in the way of the entry "blocked"
+        std::set<std::string> left;
+    };
+    const Case cases[] = {
+        {"every file goes in", false, {"Kurvo.exe", "data.txt"}},
+        {"a file cannot go in", true, {"Kurvo.exe", "blocked", "data.txt"}},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder(BesideTheBuild());
+        const fs::path f = folder.Path();
+        fs::create_hard_link(KURVO_KURVO_EXE, f / "Kurvo.exe");
+        WriteFile(f / "data.txt", "old");
+        std::vector<StagedFile> staged{{"data.txt", "new"}};
+        if (c.blocked) {
+            fs::create_directories(f / "blocked" / "inside");
+            staged.push_back({"blocked", "new"});
+        }
+        StageUpdate(f, staged);
+        WriteFile(f / ".kurvo-installing", "1\n");
+        fs::permissions(f / ".kurvo-installing", fs::perms::owner_read);
+
+        const Settled settled = StartKurvoUntilSettled(f);
+        EXPECT_EQ(settled.Kurvo.ExitStatus, 0) << c.what << ": " << settled.Kurvo.Errors;
+        EXPECT_EQ(settled.Running, 1u) << c.what << ": Kurvo runs, and is no longer handed off";
+        EXPECT_LT(settled.Took, 20s) << c.what;
+        EXPECT_EQ(ReadFile(f / "data.txt"), "new") << c.what;
+        EXPECT_EQ(FileNames(f), c.left) << c.what << ": no copy, manifest, marker or updater left";
+    }
 }
 
 } // namespace
