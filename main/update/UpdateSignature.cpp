@@ -24,7 +24,7 @@ void Add(crypto_sign_state& state, std::string_view bytes) {
 
 void AddText(crypto_sign_state& state, std::string_view text) {
     Add(state, text);
-    Add(state, std::string_view("", 1));
+    Add(state, std::string_view("\0", 1));
 }
 
 // The signed message up to its bytes: the domain and each text, each followed by a NUL.
