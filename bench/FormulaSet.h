@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,15 +28,17 @@ inline double ThreadMilliseconds() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The least CPU time of each of several ways taken in turns, kept as the benchmark's counters
-// by name: in milliseconds, or in another unit by the factor from milliseconds.
+// The least CPU time of each of several ways taken in turns (or the least time by another
+// clock), kept as the benchmark's counters by name: in milliseconds, or in another unit by the
+// factor from milliseconds.
 class LeastTimes {
   public:
-    explicit LeastTimes(double perMillisecond = 1) : perMillisecond_(perMillisecond) {}
+    explicit LeastTimes(double perMillisecond = 1, double (*clock)() = ThreadMilliseconds)
+        : perMillisecond_(perMillisecond), clock_(clock) {}
     template <class Work> void Take(const char* counter, Work&& work) {
-        const double start = ThreadMilliseconds();
+        const double start = clock_();
         work();
-        const double taken = (ThreadMilliseconds() - start) * perMillisecond_;
+        const double taken = (clock_() - start) * perMillisecond_;
         const auto [it, added] = least_.emplace(counter, taken);
         if (!added) it->second = std::min(it->second, taken);
     }
@@ -46,6 +49,7 @@ class LeastTimes {
 
   private:
     double perMillisecond_;
+    double (*clock_)();
     std::map<std::string, double> least_;
 };
 
@@ -99,5 +103,24 @@ void LimitOfAll(const std::vector<double>& xs);
 // The thirteen formulas marked in their slots, each in its own colour, on the field minX to
 // maxX (Y from -10 to 10).
 PlotState FormulaState(int32_t minX = -10, int32_t maxX = 10);
+
+// Wall-clock milliseconds, for what is timed with the workers' threads in it.
+double WallMilliseconds();
+
+// KURVO_WORKERS set to a count while this lives, and as it was afterwards. The benchmarks run
+// with one worker unless they say otherwise, so that their CPU time is the whole run's.
+class WorkersSet {
+  public:
+    explicit WorkersSet(int workers);
+    ~WorkersSet();
+    WorkersSet(const WorkersSet&) = delete;
+    WorkersSet& operator=(const WorkersSet&) = delete;
+
+  private:
+    std::optional<std::string> before_;
+};
+
+// The cores this process may run on, whatever KURVO_WORKERS says.
+int Cores();
 
 } // namespace kurvo::bench

@@ -73,6 +73,7 @@ class GeometricMean {
 };
 
 void PrintComparison(const CollectingReporter& r) {
+    if (std::isnan(Counter(r, "Formula/0.fast_ns"))) return; // left out by a filter
     const double samples = static_cast<double>(kurvo::bench::FieldSamples().size());
     std::printf("\nns per sample over %.0f samples; ratios to the fast path\n", samples);
     std::printf("%-14s %8s %8s %8s %9s %9s %11s %11s %12s %12s\n", "formula", "limit", "fast",
@@ -131,6 +132,26 @@ void PrintWideField(const CollectingReporter& r) {
         std::printf("field -30000 to 30000, 13 slots: %.0f event passes, longest gap %.2f ms; "
                     "target <= 16 ms\n",
                     passes, gap);
+    const double one = Counter(r, "Workers.one_ms"), all = Counter(r, "Workers.all_ms");
+    if (!std::isnan(one + all))
+        std::printf(
+            "field -30000 to 30000, 13 slots (wall, least of the rounds): %.0f ms with %.0f "
+            "workers, %.0f ms with one; %.0f / one = %.3f (targets: 4 cores <= 0.35, 2 "
+            "cores <= 0.6);\n  longest gap between event passes %.2f ms (one: %.2f ms); "
+            "pixels %s\n",
+            all, Counter(r, "Workers.workers"), one, Counter(r, "Workers.workers"), all / one,
+            Counter(r, "Workers.all_gap_ms"), Counter(r, "Workers.one_gap_ms"),
+            Counter(r, "Workers.same_pixels") == 1 ? "identical" : "DIFFER");
+    for (const char* half : {"10", "1000"}) {
+        const std::string name = std::string("WheelNotch/") + half;
+        const double median = Counter(r, name + ".median_ms");
+        if (std::isnan(median)) continue;
+        std::printf("field -%s to %s, a wheel notch to its last sample drawn, %.0f workers: "
+                    "median %.2f ms (in %.2f, out %.2f), slowest %.2f ms; target <= %s ms\n",
+                    half, half, Counter(r, name + ".workers"), median,
+                    Counter(r, name + ".in_median_ms"), Counter(r, name + ".out_median_ms"),
+                    Counter(r, name + ".slowest_ms"), half[2] ? "100" : "16");
+    }
     for (const char* half : {"10", "1000"}) {
         const std::string name = std::string("Window/") + half;
         const double with = Counter(r, name + ".window_ms"),
@@ -192,6 +213,9 @@ int main(int argc, char** argv) {
     // Repetitions of all benchmarks in random turns, so that a change in the load of the shared
     // machine falls on the ways alike; the environment or the command line may say otherwise.
     setenv("BENCHMARK_ENABLE_RANDOM_INTERLEAVING", "true", 0);
+    // The runs that set CPU time beside their limits evaluate on their own thread, as the
+    // limits do; the workers' benchmark names its counts itself.
+    setenv("KURVO_WORKERS", "1", 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const bool comparable = kurvo::bench::LimitsMatchFastPath();

@@ -80,8 +80,6 @@ frmMain::frmMain(std::optional<std::string> programFolder)
 void frmMain::BuildLayout() {
     auto* inner = new QWidget(this);
     inner->setFixedSize(Px(kInnerWidth), Px(kInnerHeight));
-    // The menus keep the desktop's font, as menus do everywhere; the form takes the design's.
-    UseDesignFont(inner);
     setCentralWidget(inner);
     picDrawTable_ = new FieldView(field_, inner);
     picDrawTable_->setObjectName("picDrawTable");
@@ -171,6 +169,10 @@ void frmMain::Load() {
     state_.VersionRevision = kVersionRevision;
     if (FinishUpdateAtStart(state_.AppFolder, state_.UpdateReady)) std::_Exit(0);
     show();
+    // The menus keep the desktop's font, as menus do everywhere; the form takes the design's.
+    // Finding it measures every installed family, which the window need not wait for to be
+    // shown; it is in place before the window's first paint, which comes after start-up.
+    UseDesignFont(centralWidget());
     std::error_code ignored;
     state_.SetDefaultBounds();
     try {

@@ -22,7 +22,6 @@ QIcon ProgramIcon() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kurvo");
-    QApplication::setWindowIcon(ProgramIcon());
     // Lets a desktop match the windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(KURVO_APP_ID);
     kurvo::frmMain window;
@@ -30,5 +29,8 @@ int main(int argc, char** argv) {
     // sequence, also from inside a dialog.
     const auto exitSignals = kurvo::EndOnExitSignals(window);
     window.Load();
+    // After the window is shown, as reading the pictures of every size takes several
+    // milliseconds; the window and the dialogs have it before anything is painted.
+    QApplication::setWindowIcon(ProgramIcon());
     return QApplication::exec();
 }

@@ -46,6 +46,16 @@ void SetColour(cairo_t* cr, Colour c) {
                          ((v >> 16) & 0xFF) / 255.0);
 }
 
+// Where a point is written: on the grid of quarter pixels that the recording merges points on.
+// cairo keeps coordinates in 1/256ths, so an arbitrary place prints with six decimals in the SVG
+// and, scaled to the PDF's points and back, in the PDF; a quarter pixel prints with two at most,
+// which cairo prints and compresses in far less time, in smaller files. A point moves by an
+// eighth of a pixel at most.
+VectorPoint Written(const VectorPicture& picture, const Stroke& stroke, VectorPoint p) {
+    const VectorPoint at = picture.Place(stroke, p);
+    return {std::round(at.X * 4) / 4, std::round(at.Y * 4) / 4};
+}
+
 // A straight line of one segment, which may share its path with the like lines around it.
 bool IsSegment(const Stroke& s) {
     return s.Points.size() == 2;
@@ -82,8 +92,8 @@ void PaintSegments(cairo_t* cr, const VectorPicture& picture, const Stroke* firs
     };
     for (size_t k = 0; k < count; ++k) {
         const Stroke& stroke = first[k];
-        const VectorPoint a = picture.Place(stroke, stroke.Points[0]);
-        const VectorPoint b = picture.Place(stroke, stroke.Points[1]);
+        const VectorPoint a = Written(picture, stroke, stroke.Points[0]);
+        const VectorPoint b = Written(picture, stroke, stroke.Points[1]);
         const bool vertical = a.X == b.X, horizontal = a.Y == b.Y;
         if (vertical == horizontal) { // neither along an axis, or no length at all
             flush();
@@ -134,7 +144,7 @@ void Paint(cairo_t* cr, const VectorPicture& picture) {
         const Stroke& stroke = strokes[i];
         SetColour(cr, stroke.Pen);
         if (stroke.Points.size() == 1) {
-            const VectorPoint p = picture.Place(stroke, stroke.Points.front());
+            const VectorPoint p = Written(picture, stroke, stroke.Points.front());
             const double half = stroke.Width / 2.0;
             cairo_rectangle(cr, p.X - half, p.Y - half, stroke.Width, stroke.Width);
             cairo_fill(cr);
@@ -151,7 +161,7 @@ void Paint(cairo_t* cr, const VectorPicture& picture) {
         }
         cairo_set_line_width(cr, stroke.Width);
         for (size_t k = 0; k < stroke.Points.size(); ++k) {
-            const VectorPoint p = picture.Place(stroke, stroke.Points[k]);
+            const VectorPoint p = Written(picture, stroke, stroke.Points[k]);
             (k == 0 ? cairo_move_to : cairo_line_to)(cr, p.X, p.Y);
         }
         cairo_stroke(cr);

@@ -4,6 +4,7 @@
 #include "plot/Formula.h"
 #include "plot/Grid.h"
 #include "plot/RoundedXs.h"
+#include "plot/SamplePrefetch.h"
 
 #include <array>
 #include <chrono>
@@ -45,10 +46,6 @@ class EventPacer {
     unsigned passes_ = 0;
 };
 
-bool IsBlank(const std::string& text) {
-    return text.find_first_not_of(' ') == std::string::npos;
-}
-
 struct RunState {
     double SampleY = 0;
     double PrevX = 0, PrevY = 0;
@@ -82,6 +79,11 @@ void TreatSample(RunState& run, const EvalResult& y, double x, const YRange& ran
 }
 
 } // namespace
+
+bool IsDrawnSlot(const PlotState& state, int slot) {
+    return state.FormulaChecked[slot] != 0 &&
+           state.FormulaText[slot].find_first_not_of(' ') != std::string::npos;
+}
 
 // Out of line, so that the chain of additions stays in a register: inlined into the run, it
 // went through memory at every sample.
@@ -123,10 +125,12 @@ void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hook
 
     RunState run;
     RoundedXs roundedXs;
+    // Workers evaluate the blocks ahead; without them every block is evaluated here.
+    SamplePrefetch prefetch;
     for (int i = 0; i < kSlotCount && !gridFailure; ++i) {
         run.PenDown = false;
         field.SetForeColor(state.FormulaColor[i]);
-        if (state.FormulaChecked[i] == 0 || IsBlank(state.FormulaText[i])) continue;
+        if (!IsDrawnSlot(state, i)) continue;
         status("Kurvo :: Drawing function " + std::to_string(i) + "...");
         if (!events.Now()) return;
 
@@ -134,17 +138,30 @@ void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hook
         CompiledFormula formula(compiledText);
         unsigned checkedAfter = events.Passes();
         YRange range(state);
+        const SampleField sampled{static_cast<double>(state.MinX), static_cast<double>(state.MaxX)};
+        prefetch.Follow(state, i, 0, sampled, compiledText);
         roundedXs.Start(state.MinX, state.MaxX);
         std::array<double, kSampleBlock> xs, seenXs;
-        std::array<EvalResult, kSampleBlock> ys;
+        std::array<EvalResult, kSampleBlock> ownYs;
         double nextX = state.MinX;
         const double maxX = state.MaxX;
         bool goOn = true;
+        size_t block = 0;
         while (goOn) {
             const size_t n = TakeSamples(nextX, maxX, xs.data(), kSampleBlock);
             if (n == 0) break;
-            roundedXs.Next(xs.data(), seenXs.data(), n);
-            formula.EvaluateRounded(seenXs.data(), ys.data(), n);
+            // The kept rounding steps follow the blocks one by one, so with workers a block
+            // this thread evaluates is rounded afresh.
+            const EvalResult* ys = prefetch.Take(i, block++, xs.data(), n, ownYs.data());
+            const bool rounded = !ys;
+            if (!ys) {
+                if (prefetch.Active())
+                    RoundEach(xs.data(), seenXs.data(), n);
+                else
+                    roundedXs.Next(xs.data(), seenXs.data(), n);
+                formula.EvaluateRounded(seenXs.data(), ownYs.data(), n);
+                ys = ownYs.data();
+            }
             for (size_t k = 0; k < n; ++k) {
                 // A dialog run inside an event pass may change the text or the bounds under a
                 // running slot; every sample is treated with them as they are then.
@@ -154,8 +171,11 @@ void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hook
                     if (state.FormulaText[i] != compiledText) {
                         compiledText = state.FormulaText[i];
                         formula = CompiledFormula(compiledText);
-                        formula.EvaluateRounded(seenXs.data() + k, ys.data() + k, n - k);
+                        if (!rounded) RoundEach(xs.data() + k, seenXs.data() + k, n - k);
+                        formula.EvaluateRounded(seenXs.data() + k, ownYs.data() + k, n - k);
+                        ys = ownYs.data();
                     }
+                    prefetch.Follow(state, i, block, sampled, compiledText);
                 }
                 TreatSample(run, ys[k], xs[k], range, field);
                 if (!events.MaybeNow()) {

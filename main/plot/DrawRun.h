@@ -26,6 +26,9 @@ struct DrawHooks {
 
 void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hooks);
 
+// Whether the run draws a slot: marked, and its text not blank.
+bool IsDrawnSlot(const PlotState& state, int slot);
+
 // The samples of one slot as the run takes them, in blocks: up to n of them from x on into
 // out, x moved past them. X goes by repeated addition of 0.005, never recomputed from a count,
 // so the drift of the additions decides the last sample (the default field ends at

@@ -31,15 +31,24 @@ class RoundedXs {
         const size_t first = next_;
         next_ += n;
         const size_t known = std::min(n, steps_.size() - std::min(first, steps_.size()));
-        for (size_t i = 0; i < known; ++i) {
-            const int8_t steps = steps_[first + i];
-            seenXs[i] = steps == kFar ? Round15(xs[i]) : Moved(xs[i], steps);
-        }
+        for (size_t i = 0; i < known; ++i)
+            seenXs[i] = FromSteps(xs[i], steps_[first + i]);
         for (size_t i = known; i < n; ++i) {
             seenXs[i] = Round15(xs[i]);
             if (first + i == steps_.size() && steps_.size() < kKept)
                 steps_.push_back(StepsBetween(xs[i], seenXs[i]));
         }
+    }
+
+    // How many steps of the last binary digit the rounding moved x to rounded (kFar where that
+    // does not fit in a byte), and x rounded again from those steps: exactly Round15(x).
+    static int8_t StepsBetween(double x, double rounded) {
+        const uint64_t difference = std::bit_cast<uint64_t>(rounded) - std::bit_cast<uint64_t>(x);
+        const auto steps = static_cast<int64_t>(difference);
+        return steps > kFar && steps <= 127 ? static_cast<int8_t>(steps) : kFar;
+    }
+    static double FromSteps(double x, int8_t steps) {
+        return steps == kFar ? Round15(x) : Moved(x, steps);
     }
 
   private:
@@ -48,16 +57,17 @@ class RoundedXs {
     static double Moved(double x, int8_t steps) {
         return std::bit_cast<double>(std::bit_cast<uint64_t>(x) + static_cast<uint64_t>(steps));
     }
-    static int8_t StepsBetween(double x, double rounded) {
-        const uint64_t difference = std::bit_cast<uint64_t>(rounded) - std::bit_cast<uint64_t>(x);
-        const auto steps = static_cast<int64_t>(difference);
-        return steps > kFar && steps <= 127 ? static_cast<int8_t>(steps) : kFar;
-    }
 
     static constexpr int8_t kFar = -128; // rounded again, where the steps do not fit
     double minX_ = NAN, maxX_ = NAN;
     std::vector<int8_t> steps_;
     size_t next_ = 0;
 };
+
+// seenXs[i] = Round15(xs[i]) for n samples, where no steps are kept for them.
+inline void RoundEach(const double* xs, double* seenXs, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        seenXs[i] = Round15(xs[i]);
+}
 
 } // namespace kurvo

@@ -6,6 +6,7 @@
 #include "output/PictureFiles.h"
 #include "output/mdlSaveAs.h"
 #include "plot/Grid.h"
+#include "widgets/DesignFont.h"
 #include "widgets/MsgBox.h"
 
 #include <QAction>
@@ -71,6 +72,8 @@ TEST_F(MainWindow, StartUpShowsTheGridOfTheStoredBoundsAndTheCaption) {
     EXPECT_EQ(w->windowTitle(), "Kurvo");
     EXPECT_EQ(w->StatusText(), "Kurvo :: Ready");
     EXPECT_TRUE(w->isVisible());
+    // The design's font is found after the window is shown, and in place when start-up ends.
+    EXPECT_EQ(w->findChild<QLabel*>("lblStatus")->font(), DesignFont());
     EXPECT_EQ(w->State().AppFolder, folder_.string() + "/");
     const Picture p = w->Field().Image();
     ASSERT_EQ(p.Width, 325);

@@ -5,9 +5,12 @@
 #include "plot/Grid.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace kurvo {
 namespace {
@@ -229,9 +232,11 @@ TEST(DrawRun, FormulaEditedDuringTheRunTakesEffectAtTheNextSample) {
 
 TEST(DrawRun, FormulaEditedBetweenSamplesTakesEffectAtTheNextSample) {
     // A pass longer than the pacing interval brings the next one 128 samples later, so the two
-    // cases edit at different places within the blocks of samples the run evaluates at once.
-    for (const int editAtPass : {2, 3}) {
-        SCOPED_TRACE(editAtPass);
+    // cases edit at different places within the blocks of samples the run evaluates at once;
+    // with several workers, the blocks after it were evaluated ahead with the old text.
+    for (const auto& [workers, editAtPass] : {std::pair{"1", 2}, {"1", 3}, {"4", 2}, {"4", 3}}) {
+        SCOPED_TRACE(std::string(workers) + " workers, pass " + std::to_string(editAtPass));
+        setenv("KURVO_WORKERS", workers, 1);
         PlotState state = WithSlots({{0, "5", kBlue}});
         Surface field(kSize, kSize);
         Recorder r;
@@ -260,6 +265,43 @@ TEST(DrawRun, FormulaEditedBetweenSamplesTakesEffectAtTheNextSample) {
         EXPECT_NEAR(low[0].first, endBeforeEdit, 2);
         EXPECT_EQ(low[0].first + low[0].second, kSize);
     }
+    unsetenv("KURVO_WORKERS");
+}
+
+TEST(DrawRun, SeveralWorkersDrawTheSamePictureAsOne) {
+    // Past the 2^20 samples whose rounding steps are kept, with slots that fail on part of the
+    // field; and with a slot edited in the pass before it, the workers well into it by then.
+    struct Case {
+        const char* name;
+        std::string editedSlot1; // set in the pass before slot 1, none where empty
+    };
+    const Case cases[] = {{"as stored", ""}, {"later slot edited", "-X/400"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotState wanted =
+            WithSlots({{0, "Sin(X)*5", kBlue}, {1, "Sqr(X)/8", kGreen}, {3, "1/X", kRed}});
+        wanted.MinX = -3000, wanted.MaxX = 3000;
+        if (!c.editedSlot1.empty()) wanted.FormulaText[1] = c.editedSlot1;
+        setenv("KURVO_WORKERS", "1", 1);
+        const Picture one = Draw(wanted);
+        setenv("KURVO_WORKERS", "4", 1);
+        PlotState state = wanted;
+        state.FormulaText[1] = "Sqr(X)/8";
+        Surface field(kSize, kSize);
+        Recorder r;
+        DrawHooks hooks = r.Hooks();
+        hooks.ProcessEvents = [&] {
+            if (r.statuses.back() == "Kurvo :: Drawing function 1..." && !c.editedSlot1.empty() &&
+                state.FormulaText[1] != c.editedSlot1) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                state.FormulaText[1] = c.editedSlot1;
+            }
+            return true;
+        };
+        DrawFormulas(state, field, hooks);
+        EXPECT_EQ(field.Image().Pixels, one.Pixels);
+    }
+    unsetenv("KURVO_WORKERS");
 }
 
 TEST(DrawRun, XBoundsEditedBetweenSlotsTakeEffectInTheNextSlot) {
