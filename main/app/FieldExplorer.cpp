@@ -19,9 +19,10 @@ class DragPicture : public QWidget {
         hide();
     }
     void Start(const Surface& field, const QRect& area) {
-        picture_ = QImage(reinterpret_cast<const uchar*>(field.ScreenPixels()), field.Width(),
-                          field.Height(), field.Width() * 4, QImage::Format_RGB32)
-                       .copy();
+        picture_ =
+            QImage(reinterpret_cast<const uchar*>(field.ScreenPixels()), field.Width(),
+                   field.Height(), static_cast<qsizetype>(field.Width()) * 4, QImage::Format_RGB32)
+                .copy();
         background_ = ToQColor(field.BackColor());
         offset_ = {};
         setGeometry(area);

@@ -33,7 +33,7 @@ void FieldView::paintEvent(QPaintEvent* event) {
     const QRect area = event->rect() & contentsRect();
     if (area.isEmpty()) return;
     const QImage image(reinterpret_cast<const uchar*>(surface_.ScreenPixels()), surface_.Width(),
-                       surface_.Height(), surface_.Width() * 4, QImage::Format_RGB32);
+                       surface_.Height(), qsizetype{surface_.Width()} * 4, QImage::Format_RGB32);
     QPainter painter(this);
     painter.drawImage(area.topLeft(), image, area.translated(-contentsRect().topLeft()));
 }

@@ -84,7 +84,7 @@ class CDownload : private CNetSocketEvents {
     void Cancel() { ResetDownload(); }
 
     static constexpr int kMaxRedirects = 20;
-    static constexpr size_t kHeaderLimit = 64 * 1024;
+    static constexpr size_t kHeaderLimit = size_t{64} * 1024;
     static constexpr int64_t kBodyCeiling = int64_t{256} * 1024 * 1024;
 
   private:

@@ -233,7 +233,10 @@ int32_t CNetSocket::RecvData(Variant& data, bool peek, std::optional<int32_t>* v
     int32_t failure = 0;
     if (kind == vbString || kind == vbByteArray) {
         if (available == 0 || (maxLen && *maxLen == 0)) {
-            data = textDestination ? Variant{std::string{}} : Variant{Bytes{}};
+            if (textDestination)
+                data = std::string{};
+            else
+                data = Bytes{};
             if (protocol_ == ProtocolUdp && maxLen && *maxLen == 0) {
                 DropDatagram();
                 ThrowSocketError(WSAEMSGSIZE, "CNetSocket.RecvData");

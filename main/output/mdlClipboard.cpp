@@ -16,7 +16,7 @@ void CopyPicture(const Surface& field, const VectorPicture& vector) {
     // The picture's pixels are QImage's RGB32 layout; the copy owns them once picture is gone.
     const QImage image =
         QImage(reinterpret_cast<const uchar*>(picture.Pixels.data()), picture.Width, picture.Height,
-               picture.Width * 4, QImage::Format_RGB32)
+               static_cast<qsizetype>(picture.Width) * 4, QImage::Format_RGB32)
             .copy();
     const std::string svg = EncodeSvg(vector);
     auto* data = new QMimeData;

@@ -20,7 +20,7 @@ constexpr double kScreenDotsPerInch = 96.0;
 
 QImage ToQImage(const Picture& picture) {
     return QImage(reinterpret_cast<const uchar*>(picture.Pixels.data()), picture.Width,
-                  picture.Height, picture.Width * 4, QImage::Format_RGB32);
+                  picture.Height, qsizetype{picture.Width} * 4, QImage::Format_RGB32);
 }
 
 // The steps of printing, each one's failure ending the page. Qt lays the page out for the

@@ -62,7 +62,7 @@ int32_t WholeDivision(Op op, double a, double b, double& out) {
     if (ib == 0) return kErrDivisionByZero;
     if (op == Op::IntDiv) {
         if (ia == std::numeric_limits<int32_t>::min() && ib == -1) return kErrOverflow;
-        out = ia / ib;
+        out = ia / ib; // NOLINT(bugprone-integer-division): the operator divides whole numbers
     } else {
         out = ib == -1 ? 0 : ia % ib;
     }

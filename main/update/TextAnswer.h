@@ -8,7 +8,7 @@ namespace kurvo {
 
 class TextAnswer {
   public:
-    static constexpr size_t kLimit = 1024 * 1024;
+    static constexpr size_t kLimit = size_t{1024} * 1024;
 
     void Clear() { text_.clear(); }
     // False once the answer has grown past the limit; it is then empty.

@@ -24,7 +24,7 @@ void Add(crypto_sign_state& state, std::string_view bytes) {
 
 void AddText(crypto_sign_state& state, std::string_view text) {
     Add(state, text);
-    Add(state, std::string_view("", 1));
+    Add(state, std::string_view("\0", 1));
 }
 
 // The signed message up to its bytes: the domain and each text, each followed by a NUL.
@@ -43,7 +43,7 @@ crypto_sign_state Start(std::string_view domain, std::string_view version,
 bool AddFile(crypto_sign_state& state, const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    std::vector<char> piece(64 * 1024);
+    std::vector<char> piece(size_t{64} * 1024);
     while (in) {
         in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
         Add(state, std::string_view(piece.data(), static_cast<size_t>(in.gcount())));

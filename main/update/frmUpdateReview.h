@@ -24,7 +24,7 @@ namespace kurvo {
 class frmUpdateReview : public QDialog, private ReviewFetch::View {
     Q_OBJECT
   public:
-    frmUpdateReview(QWidget* parent, PlotState& state, std::string strNewVer);
+    frmUpdateReview(QWidget* parent, PlotState& state, std::string version);
 
     const std::string& strNewVer() const { return review_.Version(); }
     const std::string& FileListText() const { return review_.FileList(); }

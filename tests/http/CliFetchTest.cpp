@@ -83,12 +83,13 @@ class CliFetch : public testing::Test {
     }
 
     // Runs kurvo-cli fetch with the arguments, its output in files (stdout in `out` when
-    // given); bounded by --timeout.
+    // given); bounded by --timeout, which leaves room for the 256 MiB body under ThreadSanitizer
+    // (about 11 s there).
     CliRun Fetch(std::vector<std::string> args, fs::path out = {}) const {
         const char* bin = std::getenv("KURVO_BIN_DIR");
         std::vector<std::string> argv = {std::string(bin ? bin : ".") + "/kurvo-cli", "fetch"};
         argv.insert(argv.end(), args.begin(), args.end());
-        argv.insert(argv.end(), {"--timeout", "10"});
+        argv.insert(argv.end(), {"--timeout", "60"});
         std::vector<char*> raw;
         for (auto& a : argv)
             raw.push_back(a.data());

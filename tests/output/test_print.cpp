@@ -1,6 +1,7 @@
-// Printing through a real CUPS queue: the cups-pdf printer that tests/support/cups-setup.sh
-// adds writes each job as a PDF, which is rendered back at screen resolution and compared with
-// the field. Without that queue the tests say so and are skipped.
+// Printing through a real CUPS queue: the cups-pdf printer of the tests' own scheduler
+// (tests/support/cups-private.sh, reached through CUPS_SERVER) writes each job as a PDF, which
+// is rendered back at screen resolution and compared with the field. Without that scheduler the
+// tests say why and are skipped.
 #include "QtTestSupport.h"
 #include "core/PlotState.h"
 #include "output/frmSelectPrinter.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <cups/cups.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace kurvo {
@@ -28,8 +30,20 @@ namespace fs = std::filesystem;
 
 constexpr char kQueue[] = "KurvoPDF";
 constexpr char kRefusingQueue[] = "KurvoRejecting";
-// Where cups-setup.sh has cups-pdf put the queue's PDFs, named "...-job_<id>.pdf".
-const fs::path kPdfFolder = "/var/spool/cups-pdf/kurvo";
+// The scheduler's folder: its queue's PDFs land in pdf/, named "...-job_<id>.pdf", and
+// "unavailable" says why it could not start.
+const fs::path kSchedulerFolder = [] {
+    const char* folder = std::getenv("KURVO_TEST_CUPS");
+    return fs::path(folder ? folder : "");
+}();
+const fs::path kPdfFolder = kSchedulerFolder / "pdf";
+
+std::string WhyNoScheduler() {
+    std::ifstream file(kSchedulerFolder / "unavailable");
+    std::string why;
+    std::getline(file, why);
+    return why.empty() ? "it is not running (ctest starts it: PrintingScheduler.Start)" : why;
+}
 
 std::vector<int> JobIds(const char* queue, int which) {
     cups_job_t* jobs = nullptr;
@@ -83,11 +97,10 @@ template <class P> bool Near(const QImage& page, int x, int y, P passes) {
 class PrintTest : public testing::Test {
   protected:
     void SetUp() override {
-        if (QPrinterInfo::printerInfo(QString::fromLatin1(kQueue)).isNull())
-            GTEST_SKIP() << "no CUPS queue " << kQueue
-                         << ": tests/support/cups-setup.sh (as root) starts cupsd and adds it";
-        if (!fs::is_directory(kPdfFolder))
-            GTEST_SKIP() << kPdfFolder << " is missing: run tests/support/cups-setup.sh";
+        if (QPrinterInfo::printerInfo(QString::fromLatin1(kQueue)).isNull() ||
+            !fs::is_directory(kPdfFolder))
+            GTEST_SKIP() << "no queue " << kQueue
+                         << " on the tests' CUPS scheduler: " << WhyNoScheduler();
         if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
             GTEST_SKIP() << "pdftoppm is missing (package poppler-utils)";
         SetMsgBoxAnswerer([this](const QString& text, int, const QString&) {
@@ -132,8 +145,8 @@ TEST_F(PrintTest, ThePageHoldsTheFieldInTheTopLeftCornerAtScreenSize) {
                    (pdf = PdfOfJob(sent[0]));
         },
         30000))
-        << "job " << sent[0] << " did not come out in " << kPdfFolder
-        << "; see lpstat -t and /var/log/cups/error_log";
+        << "job " << sent[0] << " did not come out in " << kPdfFolder << "; see "
+        << kSchedulerFolder / "log";
 
     const auto info = RunTool(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf->string())});
     ASSERT_TRUE(info);

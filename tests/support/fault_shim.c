@@ -51,7 +51,7 @@ __attribute__((constructor)) static void Load(void) {
     char* colon = strchr(fail, ':');
     if (!colon) return;
     *colon = '\0';
-    snprintf(failKind, sizeof failKind, "%s", fail);
+    snprintf(failKind, sizeof failKind, "%.*s", (int)sizeof failKind - 1, fail);
     char* rest = NULL;
     failAt = strtol(colon + 1, &rest, 10);
     if (*rest == '+') failOnward = 1, ++rest;

@@ -91,7 +91,9 @@ TEST_F(DownloadFiles, AFastBigFileArrivesWithoutItsPiecesPilingUpInMemory) {
     EXPECT_EQ(Run("big.dat"), QDialog::Accepted);
 
     EXPECT_EQ(fs::file_size(folder.Path() / "big.dat_u"), size);
-#ifndef __SANITIZE_ADDRESS__ // which keeps freed memory aside, so the peak says nothing
+// The sanitizers keep freed memory aside (ASan) or add shadow memory for each fresh block (TSan),
+// so there the peak says nothing.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(PeakMemory(), before + 32 * 1024) << "kB";
 #else
     (void)before;

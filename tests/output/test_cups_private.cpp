@@ -1,5 +1,6 @@
-// tests/support/cups-setup.sh against a scheduler that takes connections and never answers:
-// the script must give up by itself and say why, instead of holding the test run.
+// tests/support/cups-private.sh told to listen where another program takes connections and
+// never answers: the script must give up by itself and say why, instead of holding the test run,
+// and its stop must leave nothing behind.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -50,11 +52,15 @@ struct Outcome {
     std::string errors;
 };
 
-Outcome RunSetup(const std::string& cupsServer, std::chrono::seconds limit) {
+std::string Script() {
     const char* support = std::getenv("KURVO_TEST_SUPPORT");
-    const std::string script = std::string(support ? support : "tests/support") + "/cups-setup.sh";
+    return std::string(support ? support : "tests/support") + "/cups-private.sh";
+}
+
+Outcome RunScript(const std::vector<std::string>& arguments, std::chrono::seconds limit) {
+    const std::string script = Script();
     const std::filesystem::path log =
-        std::filesystem::temp_directory_path() / ("kurvo-cups-setup-" + std::to_string(getpid()));
+        std::filesystem::temp_directory_path() / ("kurvo-cups-private-" + std::to_string(getpid()));
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -64,8 +70,11 @@ Outcome RunSetup(const std::string& cupsServer, std::chrono::seconds limit) {
         const int null = open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
-        setenv("CUPS_SERVER", cupsServer.c_str(), 1);
-        execlp("bash", "bash", script.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>("bash"), const_cast<char*>(script.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execvp("bash", argv.data());
         _exit(127);
     }
     Outcome outcome;
@@ -91,17 +100,27 @@ Outcome RunSetup(const std::string& cupsServer, std::chrono::seconds limit) {
     return outcome;
 }
 
-TEST(CupsSetup, GivesUpOnASchedulerThatNeverAnswersAndSaysWhy) {
+TEST(PrivateScheduler, GivesUpOnAnAddressWhereNothingAnswersAndSaysWhy) {
     SilentScheduler scheduler;
-    const Outcome outcome = RunSetup("127.0.0.1:" + std::to_string(scheduler.Port()), 60s);
+    const std::string address = "127.0.0.1:" + std::to_string(scheduler.Port());
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kurvo-cups-silent-" + std::to_string(getpid()));
+    const Outcome outcome = RunScript({"start", folder.string(), address}, 60s);
     ASSERT_TRUE(outcome.ended) << "still waiting after 60 s; it said: " << outcome.errors;
-    EXPECT_EQ(outcome.exitCode, 1) << outcome.errors;
+    EXPECT_EQ(outcome.exitCode, 77) << outcome.errors;
+    std::ifstream reason(folder / "unavailable");
+    std::string why;
+    std::getline(reason, why);
     if (geteuid() != 0) {
-        EXPECT_NE(outcome.errors.find("not root"), std::string::npos) << outcome.errors;
+        EXPECT_NE(why.find("not root"), std::string::npos) << outcome.errors;
     } else {
         EXPECT_LT(outcome.took, 40s);
-        EXPECT_NE(outcome.errors.find("did not answer"), std::string::npos) << outcome.errors;
+        EXPECT_EQ(why.rfind("cupsd on " + address, 0), 0u) << outcome.errors;
     }
+
+    const Outcome stopped = RunScript({"stop", folder.string()}, 60s);
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.errors;
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 } // namespace
