@@ -123,7 +123,11 @@ void DropPendingUpdate(const std::string& folder) {
 PendingUpdate CleanUpAtStart(const std::string& folder) {
     const FolderLock lock(folder, false);
     if (!lock.Held()) return PendingUpdate::None;
-    const auto manifest = ReadManifest(folder);
+    int error = 0;
+    const auto manifest = ReadManifest(folder, error);
+    // Without the manifest's list, no staged copy can be told from a stray one, nor a begun
+    // install from a finished one: everything stays for a start that can read it.
+    if (error != 0) return PendingUpdate::None;
     std::set<std::string> staged;
     if (manifest)
         for (const ManifestEntry& entry : manifest->Entries)

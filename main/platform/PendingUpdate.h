@@ -42,7 +42,8 @@ enum class PendingUpdate {
 
 // Start-up's clean-up: deletes every "_u" copy that no complete manifest names, every copy
 // still arriving, a marker without manifest, and the updater's file unless an install has to
-// be finished. While an updater holds the folder, nothing is touched and None is returned.
+// be finished. While an updater holds the folder, or when the manifest is there but cannot be
+// read, nothing is touched and None is returned.
 PendingUpdate CleanUpAtStart(const std::string& folder);
 
 // Deletes what the durable writer leaves behind when it is cut short while writing the

@@ -179,21 +179,41 @@ int WriteManifest(const std::string& folder, const UpdateManifest& manifest) {
 }
 
 std::optional<UpdateManifest> ReadManifest(const std::string& folder) {
+    int error = 0;
+    return ReadManifest(folder, error);
+}
+
+std::optional<UpdateManifest> ReadManifest(const std::string& folder, int& error) {
+    error = 0;
     const std::string path = folder + kManifestFileName;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return std::nullopt;
+    // Not blocking, so that a FIFO at the path cannot hold the reader.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT) error = errno;
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = EINVAL; // a FIFO, a device or a folder: no manifest, and not ours to delete
+    if (error != 0) {
+        close(fd);
+        return std::nullopt;
+    }
     std::string text;
     char buffer[16384];
     ssize_t n = 0;
     while (text.size() <= kMaxManifestBytes && (n = read(fd, buffer, sizeof buffer)) != 0) {
         if (n < 0) {
             if (errno == EINTR) continue;
+            error = errno;
             break;
         }
         text.append(buffer, static_cast<size_t>(n));
     }
     close(fd);
-    if (n != 0) return std::nullopt;
+    if (n != 0) return std::nullopt; // unreadable, or too large to be a manifest
     return ParseManifest(text);
 }
 

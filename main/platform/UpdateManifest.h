@@ -61,6 +61,9 @@ std::optional<UpdateManifest> ParseManifest(std::string_view text);
 [[nodiscard]] int WriteManifest(const std::string& folder, const UpdateManifest& manifest);
 // The manifest in folder, or nothing when there is none or it is not whole and well-formed.
 std::optional<UpdateManifest> ReadManifest(const std::string& folder);
+// The same, and error tells a manifest that cannot be read (its errno; EINVAL when the path holds
+// no regular file) from one that is absent or not whole (0).
+std::optional<UpdateManifest> ReadManifest(const std::string& folder, int& error);
 
 // The size and SHA-256 of a regular file, read in pieces; nothing when it cannot be read.
 struct FileDigest {

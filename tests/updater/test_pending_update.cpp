@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kurvo::test {
 namespace {
@@ -79,6 +80,40 @@ TEST(PendingUpdate, StartUpTouchesNothingWhileAnUpdaterWorksInTheFolder) {
 
     EXPECT_EQ(CleanUpAtStart(folder.AsAppFolder()), PendingUpdate::None);
     EXPECT_EQ(FileNames(folder.Path()), before);
+}
+
+// A begun install whose manifest cannot be read at one start (here something that is no regular
+// file stands at its path, as a read error would leave it) is not taken for a finished one: the
+// start touches nothing, and the next start that reads it goes on with the install.
+TEST(PendingUpdate, StartUpKeepsABegunInstallWhoseManifestCannotBeRead) {
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
+        {"a FIFO, which must not hold the start either",
+         [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"a symbolic link", [](const fs::path& p) { fs::create_symlink("elsewhere", p); }},
+    };
+    for (const auto& [what, unreadable] : cases) {
+        TempFolder folder;
+        const fs::path f = folder.Path();
+        WriteFile(f / "Kurvo.exe", "program");
+        WriteFile(f / "KurvoUpdater.exe", "updater");
+        StageUpdate(f, {{"data.txt", "new"}, {"more.txt", "more"}});
+        fs::rename(f / "data.txt_u", f / "data.txt");
+        WriteFile(f / ".kurvo-installing", "1\n");
+        const std::string manifest = ReadFile(f / ".kurvo-update");
+        fs::remove(f / ".kurvo-update");
+        unreadable(f / ".kurvo-update");
+        const auto before = FileNames(f);
+
+        EXPECT_EQ(CleanUpAtStart(folder.AsAppFolder()), PendingUpdate::None) << what;
+        EXPECT_EQ(FileNames(f), before) << what;
+
+        fs::remove(f / ".kurvo-update");
+        WriteFile(f / ".kurvo-update", manifest);
+        EXPECT_EQ(CleanUpAtStart(folder.AsAppFolder()), PendingUpdate::Installing) << what;
+        EXPECT_EQ(FileNames(f), before) << what;
+        EXPECT_EQ(ReadFile(f / "more.txt_u"), "more") << what;
+    }
 }
 
 } // namespace
