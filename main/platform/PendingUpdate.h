@@ -18,7 +18,8 @@ namespace kurvo {
 
 inline constexpr int kMaxInstallAttempts = 3;
 
-// An exclusive lock on the folder while an updater works in it, or while start-up cleans it.
+// An exclusive lock on the folder while an updater works in it, while start-up cleans it, or
+// while a download stages its copies in it.
 // Released when the process ends in any way.
 class FolderLock {
   public:

@@ -48,12 +48,17 @@ bool FileDownload::Start(const std::string& fileNames, const std::string& versio
                          kPromptOkOnly | kPromptCritical, "Incorrect file list!");
         return false;
     }
-    if (const int error = DiscardPendingUpdate(); error == EBUSY) {
+    // The folder is this run's until it ends: a second Kurvo's start would delete its copies,
+    // which no manifest names yet, and an updater's checks would see them replaced.
+    lock_ = std::make_unique<FolderLock>(appFolder_, false);
+    if (const int error = lock_->Held() ? DiscardPendingUpdate() : EBUSY; error == EBUSY) {
+        lock_.reset();
         prompts_.Message("An update is still being installed. Please start Kurvo again to "
                          "finish it!",
                          kPromptOkOnly | kPromptCritical, "Update Error!");
         return false;
     } else if (error != 0) {
+        lock_.reset();
         FailLocally(error);
         return false;
     }
@@ -70,7 +75,8 @@ bool FileDownload::Start(const std::string& fileNames, const std::string& versio
 // Its copies would be replaced by this run's, beneath a manifest that still names the old
 // ones: the manifest goes first, and durably.
 int FileDownload::DiscardPendingUpdate() {
-    // An install that has begun is finished by the updater, never undone here.
+    // An install that has begun is finished by the updater, never undone here. Checked under the
+    // folder's lock, so that no updater begins one after it.
     if (access((appFolder_ + kInstallMarkerFileName).c_str(), F_OK) == 0) return EBUSY;
     const auto pending = ReadManifest(appFolder_);
     const std::string manifest = appFolder_ + kManifestFileName;
@@ -92,6 +98,7 @@ void FileDownload::Stop() {
     for (const ManifestEntry& entry : staged_.Entries)
         unlink((appFolder_ + entry.Name + kStagedSuffix).c_str());
     staged_.Entries.clear();
+    lock_.reset(); // only once nothing of the run is left
 }
 
 void FileDownload::Fail(const std::string& text, const std::string& title) {
@@ -215,6 +222,7 @@ void FileDownload::Finish() {
     }
     running_ = false;
     staged_.Entries.clear();
+    lock_.reset();
     updateReady_ = true;
     view_.UpdateCompleted();
 }

@@ -13,7 +13,10 @@
 // Every other way the run ends (a transfer error, giving up, a refused signature, Stop, the
 // object going) deletes the temporary copy and every copy this run staged, so nothing of an
 // unfinished run is left for an updater to take. A run first discards an update still waiting
-// to be installed, since its files would be replaced beneath it.
+// to be installed, since its files would be replaced beneath it. It holds the program folder's
+// lock from its start to its end, so that no updater works in the folder and no other start of
+// Kurvo cleans it meanwhile; a folder that is locked already is refused like a begun install.
+#include "platform/PendingUpdate.h"
 #include "platform/UpdateManifest.h"
 #include "update/StagedCopy.h"
 #include "update/TextFetch.h"
@@ -50,7 +53,8 @@ class FileDownload : private CDownloadEvents {
     FileDownload& operator=(const FileDownload&) = delete;
 
     // Reads the file list and starts the first file. False, after the incorrect-list message,
-    // when the list cannot be downloaded; then nothing is fetched or changed.
+    // when the list cannot be downloaded, or after the busy message when an install has begun or
+    // another process holds the folder; then nothing is fetched or changed.
     bool Start(const std::string& fileNames, const std::string& version);
     // Ends the run where it is, without a message, leaving nothing of it behind.
     void Stop();
@@ -59,7 +63,7 @@ class FileDownload : private CDownloadEvents {
     static constexpr int kAttempts = 3;
 
   private:
-    // 0, EBUSY while an install has begun, or the errno of the step that failed.
+    // 0, EBUSY while an install has begun, or the errno of the step that failed. Under lock_.
     int DiscardPendingUpdate();
     void StartEntry();
     void Arrived();
@@ -90,7 +94,8 @@ class FileDownload : private CDownloadEvents {
     std::unique_ptr<CDownload> download_;
     std::unique_ptr<StagedCopy> copy_; // the current entry's copy while it arrives
     TextFetch signatureFetch_;
-    UpdateManifest staged_; // what this run has staged so far
+    std::unique_ptr<FolderLock> lock_; // the program folder's, from Start to the run's end
+    UpdateManifest staged_;            // what this run has staged so far
 };
 
 } // namespace kurvo

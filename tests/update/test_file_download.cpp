@@ -3,10 +3,13 @@
 // every way a run ends short leaves nothing an updater could take.
 #include "EngineFixture.h"
 #include "RunCli.h"
+#include "platform/PendingUpdate.h"
 #include "platform/UpdateManifest.h"
 #include "update/FileDownload.h"
 
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kurvo::test {
 namespace {
@@ -66,6 +69,51 @@ class FileRun : public EngineTest {
     bool ready = false;
     std::unique_ptr<FileDownload> run;
 };
+
+// Another process (a second Kurvo, an updater) that holds the program folder's lock until it
+// goes.
+class FolderHolder {
+  public:
+    explicit FolderHolder(const std::string& folder) {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const FolderLock lock(folder, true);
+            const char held = lock.Held() ? 1 : 0;
+            char end = 0;
+            if (write(ready[1], &held, 1) == 1) (void)!read(release[0], &end, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char held = 0;
+        held_ = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 1;
+        close(ready[0]);
+    }
+    ~FolderHolder() {
+        close(release_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    bool Held() const { return held_; }
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+// What CleanUpAtStart finds when a second Kurvo starts now, in a process of its own.
+int StartInOtherProcess(const std::string& folder) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(static_cast<int>(CleanUpAtStart(folder)));
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status)
+                                                                           : -1;
+}
 
 TEST_F(FileRun, EachFileIsStagedAndTheManifestNamesExactlyThemWithTheirSizesAndHashes) {
     const std::string big = Bytes(1 << 20);
@@ -417,6 +465,43 @@ TEST_F(FileRun, ANewRunReplacesAPendingUpdateWhetherItSucceedsOrNot) {
                                                       "finish it!"});
     EXPECT_EQ(Left(), (std::set<std::string>{".kurvo-installing", ".kurvo-update", "old.txt_u"}));
     EXPECT_TRUE(ready);
+}
+
+// The folder's lock is the run's from its start to its end: no other start of Kurvo deletes
+// its copies before a manifest names them, and while someone else holds it no run begins.
+TEST_F(FileRun, ARunHoldsTheProgramFolderUntilItEnds) {
+    Offer("first.txt", "first");
+    Offer("second.dat", Bytes(100000));
+    int otherStart = -2;
+    view.OnPiece = [&] {
+        if (otherStart == -2 && view.Log.back() == "piece of second.dat")
+            otherStart = StartInOtherProcess(folder.AsAppFolder());
+    };
+    ASSERT_TRUE(Run("first.txt<$>second.dat"));
+    EXPECT_EQ(otherStart, static_cast<int>(PendingUpdate::None));
+    EXPECT_TRUE(prompts.Shown.empty()) << prompts.Shown.front();
+    EXPECT_EQ(Left(), (std::set<std::string>{".kurvo-update", "first.txt_u", "second.dat_u"}));
+    EXPECT_EQ(ReadFile(folder.Path() / "first.txt_u"), "first");
+    EXPECT_TRUE(ready);
+    view.OnPiece = nullptr;
+    EXPECT_EQ(StartInOtherProcess(folder.AsAppFolder()), static_cast<int>(PendingUpdate::Ready))
+        << "the lock goes with the run";
+
+    // A folder held by another process: the run refuses to begin, the update waiting stays.
+    const auto before = Left();
+    const size_t requests = server->RequestLines().size();
+    prompts.Shown.clear();
+    {
+        const FolderHolder other(folder.AsAppFolder());
+        ASSERT_TRUE(other.Held());
+        EXPECT_FALSE(Run("first.txt"));
+    }
+    EXPECT_EQ(prompts.Shown, std::vector<std::string>{"Update Error!|16|An update is still being "
+                                                      "installed. Please start Kurvo again to "
+                                                      "finish it!"});
+    EXPECT_EQ(Left(), before);
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(server->RequestLines().size(), requests) << "nothing fetched";
 }
 
 } // namespace
