@@ -3,6 +3,9 @@
 
 #include "core/DurableFile.h"
 #include "platform/PlainFileName.h"
+#include "platform/UpdateManifest.h"
+#include "update/DownloadRules.h"
+#include "update/TextAnswer.h"
 #include "update/UpdateSignature.h"
 
 #include <algorithm>
@@ -11,6 +14,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -20,14 +25,31 @@ namespace {
 namespace fs = std::filesystem;
 using update::SecretKey;
 
-// Every file of a program folder that belongs to a version: not the user's settings, and not
-// the copies of an update that has not been swapped in yet.
+// Why the program would refuse the named file of the folder in an update, or nothing.
+std::optional<std::string> Refused(const fs::path& folder, const std::string& name) {
+    if (!IsUpdatableName(name)) return "an update may not replace it";
+    if (name.find("<$>") != std::string::npos || name.find("<!>") != std::string::npos)
+        return "its name would cut the review's file list";
+    std::error_code error;
+    const auto size = fs::file_size(folder / name, error);
+    if (error) return error.message();
+    if (!IsDownloadableSize(static_cast<int64_t>(size)))
+        return size == 0 ? "empty, and no download of it is ever whole"
+                         : "2 GiB or more, past what a download takes";
+    return std::nullopt;
+}
+
+// Every file of a program folder that an update may carry: not the user's settings, not the
+// updater, not the copies and markers of an update, nothing a download could not fetch whole.
 std::vector<std::string> ProgramFiles(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
         const std::string name = entry.path().filename().string();
-        const bool leftover = name.ends_with("_u");
-        if (entry.is_regular_file() && name != "Config.XML" && !leftover) names.push_back(name);
+        if (const auto why = Refused(folder, name))
+            std::cerr << "kurvo-cli: skipped " << name << ": " << *why << '\n';
+        else
+            names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -92,22 +114,36 @@ int Publish(const Args& args) {
     std::vector<std::string> names(args.begin() + 4, args.end());
     if (names.empty()) names = ProgramFiles(program);
     if (names.empty()) return Fail(program.string() + ": no files to publish");
-    for (const std::string& name : names)
+    std::set<std::string, std::less<>> listed;
+    for (const std::string& name : names) {
         if (!IsPlainFileName(name)) return Fail("not a file name of the program folder: " + name);
+        if (const auto why = Refused(program, name)) return Fail(name + ": " + *why);
+        if (!listed.insert(name).second) return Fail(name + ": named twice");
+    }
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : "<$>") + name;
+    // No message box (a blank first section), a review text to edit, then the file list.
+    const std::string review =
+        " <!>Kurvo " + version + "\r\n\r\nDescribe what is new in this version here.<!>" + list;
+    if (review.size() > TextAnswer::kLimit)
+        return Fail("the file list is longer than a program reads of about.asp");
+    // The list as a client reads it back, by the client's own rule.
+    const FileList read = ReadFileList(ReadReviewAnswer(review).FileList);
+    const bool same = !read.Incorrect &&
+                      std::equal(read.Entries.begin() + static_cast<std::ptrdiff_t>(read.First),
+                                 read.Entries.end(), names.begin(), names.end());
+    if (!same || !IsDownloadableList(read))
+        return Fail("a program would not read the file list as the names published");
 
     fs::create_directories(out / version);
-    std::string list;
     for (const std::string& name : names) {
         const fs::path served = out / version / (name + ".bin");
         fs::copy_file(program / name, served, fs::copy_options::overwrite_existing);
         WriteText(out / version / (name + ".sig"),
                   update::SignUpdateFile(key, version, name, served) + "\n");
-        list += (list.empty() ? "" : "<$>") + name;
     }
     WriteText(out / "newver.asp", "|" + version + "|\n");
-    // No message box (a blank first section), a review text to edit, then the file list.
-    const std::string review =
-        " <!>Kurvo " + version + "\r\n\r\nDescribe what is new in this version here.<!>" + list;
     WriteText(out / version / "about.asp", review);
     WriteText(out / version / "about.sig", update::SignReview(key, version, review) + "\n");
     std::cout << "published " << names.size() << " file(s) of version " << version << " in "

@@ -4,6 +4,9 @@
 // lists and its signature. The first fault is named and ends the check with exit code 1.
 #include "Cli.h"
 #include "platform/PlainFileName.h"
+#include "platform/UpdateManifest.h"
+#include "update/DownloadRules.h"
+#include "update/TextAnswer.h"
 #include "update/UpdateProtocol.h"
 #include "update/UpdateSignature.h"
 
@@ -22,13 +25,18 @@ struct Fault {
     std::string What;
 };
 
+// A text answer, within the bound past which the program takes it as empty.
 std::string Served(const fs::path& path) {
     if (!fs::is_regular_file(path)) throw Fault{path.string() + ": missing"};
+    std::string text;
     try {
-        return ReadBytes(path);
+        text = ReadBytes(path);
     } catch (const std::runtime_error& e) {
         throw Fault{e.what()};
     }
+    if (text.size() > TextAnswer::kLimit)
+        throw Fault{path.string() + ": longer than the 1 MiB a program reads of an answer"};
+    return text;
 }
 
 // Why the signature line cannot be by one of the keys, or nothing when it may be.
@@ -60,6 +68,11 @@ void CheckFile(const std::vector<PublicKey>& keys, const fs::path& folder,
     const fs::path bin = folder / (name + ".bin");
     const fs::path sig = folder / (name + ".sig");
     if (!fs::is_regular_file(bin)) throw Fault{bin.string() + ": missing"};
+    const auto size = fs::file_size(bin);
+    if (!IsDownloadableSize(static_cast<int64_t>(size)))
+        throw Fault{bin.string() + (size == 0 ? ": empty, and a program never takes an empty "
+                                                "download as whole"
+                                              : ": 2 GiB or more, past what a program downloads")};
     const std::string text = Served(sig);
     if (const auto fault = SignerFault(keys, text)) throw Fault{sig.string() + ": " + *fault};
     if (!update::VerifyUpdateFile(keys, version, name, bin, text))
@@ -88,12 +101,15 @@ size_t Check(const std::vector<PublicKey>& keys, const fs::path& site, const std
         throw Fault{(folder / "about.asp").string() +
                     ": not a review answer (message<!>text<!>file list)"};
     const FileList files = ReadFileList(answer.FileList);
-    const bool plain =
-        !files.Incorrect && std::all_of(files.Entries.begin() + static_cast<long>(files.First),
-                                        files.Entries.end(), IsPlainFileName);
-    if (!plain)
+    if (files.Incorrect)
         throw Fault{(folder / "about.asp").string() +
                     ": its file list is not a list of file names of the program folder"};
+    if (const auto refused = FirstRefusedEntry(files)) {
+        const std::string& name = files.Entries[*refused];
+        throw Fault{(folder / "about.asp").string() + ": its file list names " + name +
+                    (IsUpdatableName(name) ? " twice" : ", which an update may not replace") +
+                    ", so a program refuses the list"};
+    }
     for (size_t i = files.First; i < files.Entries.size(); ++i)
         CheckFile(keys, folder, version, files.Entries[i]);
     return files.Entries.size() - files.First;

@@ -3,31 +3,19 @@
 #include "core/VbError.h"
 #include "http/HttpText.h"
 #include "platform/PendingUpdate.h"
+#include "update/DownloadRules.h"
 #include "update/UpdateProtocol.h"
 #include "update/UpdateRequests.h"
 #include "update/UpdateSignature.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <set>
 #include <unistd.h>
 
 namespace kurvo {
 namespace {
 
 constexpr int kStatusOK = 200;
-
-// Every entry to be downloaded names one file of the program folder that an update may
-// replace, and names it once.
-bool Downloadable(const FileList& list) {
-    if (list.Incorrect) return false;
-    std::set<std::string> names;
-    return std::all_of(list.Entries.begin() + static_cast<std::ptrdiff_t>(list.First),
-                       list.Entries.end(), [&](const std::string& entry) {
-                           return IsUpdatableName(entry) && names.insert(entry).second;
-                       });
-}
 
 } // namespace
 
@@ -42,7 +30,7 @@ FileDownload::~FileDownload() {
 
 bool FileDownload::Start(const std::string& fileNames, const std::string& version) {
     const FileList list = ReadFileList(fileNames);
-    if (!Downloadable(list)) {
+    if (!IsDownloadableList(list)) {
         prompts_.Message("The list of files to be downloaded is incorrectly populated!\r\n" +
                              PleaseContact() + "!",
                          kPromptOkOnly | kPromptCritical, "Incorrect file list!");
@@ -133,7 +121,7 @@ void FileDownload::StartEntry() {
 void FileDownload::Starting(int32_t fileSize, const std::string& header) {
     // An error page, or a body without a length to check it against, is no file: fetched again
     // like a short one, without taking its body.
-    if (http::ResponseStatus(header) != kStatusOK || fileSize <= 0) {
+    if (http::ResponseStatus(header) != kStatusOK || !IsDownloadableSize(fileSize)) {
         download_->Cancel();
         Arrived();
         return;

@@ -39,11 +39,18 @@ TEST(Publish, LaysOutEveryProgramFileAndTheReviewSignedWithTheServersPages) {
     WriteFile(program / "Kurvo.exe", "new program");
     WriteFile(program / "Genie.acs", "character");
     WriteFile(program / "Config.XML", "<Settings/>");
-    WriteFile(program / "Kurvo.exe_u", "a leftover of an update");
+    // What a live program folder holds besides: every client would refuse a list naming one.
+    const std::string skipped[] = {"Kurvo.exe_u",       "KurvoUpdater.exe",  ".kurvo-update",
+                                   ".kurvo-installing", ".kurvo-download-7", "config.xml",
+                                   "empty.dat"};
+    for (const std::string& name : skipped)
+        WriteFile(program / name, name == "empty.dat" ? "" : "not a file of the version");
     const auto out = folder.Path() / "site";
     const CliRun run =
         RunCli({"publish", publisher.SecretFile, "1.0.1", program.string(), out.string()});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    for (const std::string& name : skipped)
+        EXPECT_NE(run.Err.find("skipped " + name + ":"), std::string::npos) << run.Err;
 
     EXPECT_EQ(FileNames(out / "1.0.1"),
               (std::set<std::string>{"Genie.acs.bin", "Genie.acs.sig", "Kurvo.exe.bin",
@@ -66,12 +73,23 @@ TEST(Publish, LaysOutEveryProgramFileAndTheReviewSignedWithTheServersPages) {
     ASSERT_EQ(named.ExitCode, 0) << named.Err;
     EXPECT_EQ(FileNames(out / "1.0.2"),
               (std::set<std::string>{"Kurvo.exe.bin", "Kurvo.exe.sig", "about.asp", "about.sig"}));
-    for (const std::string bad : {"../Kurvo.exe", "a/b", "a\\b", "..", ""})
-        EXPECT_NE(
-            RunCli({"publish", publisher.SecretFile, "1.0.3", program.string(), out.string(), bad})
-                .ExitCode,
-            0)
-            << bad;
+    const std::vector<std::string> refused[] = {{"../Kurvo.exe"},
+                                                {"a/b"},
+                                                {"a\\b"},
+                                                {".."},
+                                                {""},
+                                                {"KurvoUpdater.exe"},
+                                                {"config.xml"},
+                                                {".kurvo-update"},
+                                                {"empty.dat"},
+                                                {"Kurvo.exe", "Genie.acs", "Kurvo.exe"}};
+    for (const auto& names : refused) {
+        std::vector<std::string> args{"publish", publisher.SecretFile, "1.0.3", program.string(),
+                                      out.string()};
+        args.insert(args.end(), names.begin(), names.end());
+        EXPECT_NE(RunCli(args).ExitCode, 0) << names.back();
+    }
+    EXPECT_FALSE(fs::exists(out / "1.0.3"));
 }
 
 // A site published by kurvo-cli publish, then spoilt in one way per case: verify names the
@@ -138,6 +156,21 @@ TEST_F(Verify, NamesTheFirstFault) {
         {"a malformed review", [&] { Review("no sections"); }, "about.asp: not a review answer"},
         {"a path in the list", [&] { Review(" <!>R<!>Kurvo.exe<$>../evil"); },
          "about.asp: its file list is not a list of file names of the program folder"},
+        {"the updater in the list", [&] { Review(" <!>R<!>Kurvo.exe<$>KurvoUpdater.exe"); },
+         "about.asp: its file list names KurvoUpdater.exe, which an update may not replace"},
+        {"the manifest in the list", [&] { Review(" <!>R<!>.kurvo-update<$>Kurvo.exe"); },
+         "its file list names .kurvo-update, which an update may not replace"},
+        {"the settings in another case", [&] { Review(" <!>R<!>Kurvo.exe<$>config.xml"); },
+         "its file list names config.xml, which an update may not replace"},
+        {"a name listed twice", [&] { Review(" <!>R<!>Kurvo.exe<$>data.txt<$>Kurvo.exe"); },
+         "about.asp: its file list names Kurvo.exe twice"},
+        {"a review past 1 MiB",
+         [&] { Review(" <!>" + std::string(1024 * 1024, 'R') + "<!>Kurvo.exe"); },
+         "about.asp: longer than the 1 MiB"},
+        {"an empty file", [&] { WriteFile(served / "data.txt.bin", ""); }, "data.txt.bin: empty"},
+        {"a file of 2 GiB",
+         [&] { fs::resize_file(served / "data.txt.bin", uintmax_t{1} << 31); }, // sparse
+         "data.txt.bin: 2 GiB or more"},
         {"a listed file not served", [&] { Review(" <!>R<!>Kurvo.exe<$>more.txt"); },
          "more.txt.bin: missing"},
         {"a changed file", [&] { WriteFile(served / "data.txt.bin", "evil data"); },
