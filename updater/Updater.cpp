@@ -1,5 +1,6 @@
 #include "Updater.h"
 
+#include "core/DurableFile.h"
 #include "platform/PendingUpdate.h"
 #include "platform/ProcessStart.h"
 #include "platform/ProgramFolder.h"

@@ -10,6 +10,9 @@ namespace kurvo {
 // errno of the write that failed.
 [[nodiscard]] int WriteAll(int fd, std::string_view bytes);
 
+// Syncs a folder's entries (names made, renamed or removed) to disk; 0 or errno.
+int SyncFolder(const std::string& folder);
+
 // Replaces the file at path by one holding exactly bytes. The bytes go to a temporary file in
 // the same folder, reach the disk, and only then take the name over; the folder is synced so
 // that the new name survives a crash too. The replaced file's mode (and, where the system lets

@@ -82,14 +82,6 @@ void RemoveWriterLeftovers(const std::string& folder) {
         if (IsWriterLeftover(name)) unlink((folder + name).c_str());
 }
 
-int SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = fsync(fd) == 0 ? 0 : errno;
-    close(fd);
-    return error;
-}
-
 int InstallAttempts(const std::string& folder) {
     const std::string path = folder + kInstallMarkerFileName;
     if (!Exists(path)) return 0;

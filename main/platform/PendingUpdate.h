@@ -63,7 +63,4 @@ void FinishPendingUpdate(const std::string& folder);
 // marker, so that nothing of it is ever swapped in. The files already swapped in stay.
 void DropPendingUpdate(const std::string& folder);
 
-// Syncs the folder's entries to disk; 0 or errno.
-int SyncFolder(const std::string& folder);
-
 } // namespace kurvo

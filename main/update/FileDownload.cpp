@@ -1,5 +1,6 @@
 #include "update/FileDownload.h"
 
+#include "core/DurableFile.h"
 #include "core/VbError.h"
 #include "http/HttpText.h"
 #include "platform/PendingUpdate.h"
