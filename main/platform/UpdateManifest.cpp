@@ -132,7 +132,7 @@ bool IsVersionText(std::string_view version) {
 bool IsUpdatableName(std::string_view name) {
     return IsPlainFileName(name) && !EqualIgnoringCase(name, "Config.XML") &&
            name != kUpdaterFileName && !name.ends_with(kStagedSuffix) &&
-           !name.starts_with(".kurvo-");
+           !name.starts_with(".kurvo-") && !name.starts_with("..kurvo-");
 }
 
 std::string ManifestText(const UpdateManifest& manifest) {

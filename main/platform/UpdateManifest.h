@@ -36,7 +36,8 @@ inline constexpr const char* kInstallMarkerFileName = ".kurvo-installing";
 
 // A name an update may replace: a plain file name, not "Config.XML" in any letter case (the
 // user's settings), not the updater's own name, not ending in "_u" (a staged copy's name) and
-// not one of the update's own ".kurvo-" files.
+// not one of the update's own ".kurvo-" files nor a durable writer's temporary of one
+// ("..kurvo-update.XXXXXX"), which start-up and the updater delete as leftovers.
 bool IsUpdatableName(std::string_view name);
 
 using Sha256 = std::array<uint8_t, 32>;

@@ -40,9 +40,9 @@ TEST(Publish, LaysOutEveryProgramFileAndTheReviewSignedWithTheServersPages) {
     WriteFile(program / "Genie.acs", "character");
     WriteFile(program / "Config.XML", "<Settings/>");
     // What a live program folder holds besides: every client would refuse a list naming one.
-    const std::string skipped[] = {"Kurvo.exe_u",       "KurvoUpdater.exe",  ".kurvo-update",
-                                   ".kurvo-installing", ".kurvo-download-7", "config.xml",
-                                   "empty.dat"};
+    const std::string skipped[] = {"Kurvo.exe_u",           "KurvoUpdater.exe",  ".kurvo-update",
+                                   ".kurvo-installing",     ".kurvo-download-7", "config.xml",
+                                   "..kurvo-update.Ab12Cd", "empty.dat"};
     for (const std::string& name : skipped)
         WriteFile(program / name, name == "empty.dat" ? "" : "not a file of the version");
     const auto out = folder.Path() / "site";
@@ -160,6 +160,9 @@ TEST_F(Verify, NamesTheFirstFault) {
          "about.asp: its file list names KurvoUpdater.exe, which an update may not replace"},
         {"the manifest in the list", [&] { Review(" <!>R<!>.kurvo-update<$>Kurvo.exe"); },
          "its file list names .kurvo-update, which an update may not replace"},
+        {"a temporary of the manifest in the list",
+         [&] { Review(" <!>R<!>..kurvo-update.Ab12Cd<$>Kurvo.exe"); },
+         "its file list names ..kurvo-update.Ab12Cd, which an update may not replace"},
         {"the settings in another case", [&] { Review(" <!>R<!>Kurvo.exe<$>config.xml"); },
          "its file list names config.xml, which an update may not replace"},
         {"a name listed twice", [&] { Review(" <!>R<!>Kurvo.exe<$>data.txt<$>Kurvo.exe"); },
