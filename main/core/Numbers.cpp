@@ -35,6 +35,29 @@ std::optional<double> RadixNumber(std::string_view s, size_t& used) {
     return value;
 }
 
+// Appends the digits from s[i] on to normal; gives how many there were, i moved past them.
+size_t CopyDigits(std::string_view s, size_t& i, std::string& normal) {
+    const size_t first = i;
+    for (; i < s.size() && IsDigit(s[i]); ++i)
+        normal += s[i];
+    return i - first;
+}
+
+// Appends the exponent at s[i] ("e", a sign, digits; "d" too where allowExponentD) to normal as
+// "e" and its sign and digits, i moved past it; an "e" without digits is no exponent, and
+// leaves both as they were.
+void CopyExponent(std::string_view s, size_t& i, bool allowExponentD, std::string& normal) {
+    if (i >= s.size()) return;
+    const char e = static_cast<char>(s[i] | 0x20);
+    if (e != 'e' && !(allowExponentD && e == 'd')) return;
+    size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent += s[j++];
+    if (CopyDigits(s, j, exponent) == 0) return;
+    normal += exponent;
+    i = j;
+}
+
 // Reads sign, digits, one separator and an exponent from the start of s. Gives the number of
 // characters that form the number (0 when no digit came) and the value.
 size_t ScanDecimal(std::string_view s, char separator, bool allowExponentD, double& value) {
@@ -44,31 +67,14 @@ size_t ScanDecimal(std::string_view s, char separator, bool allowExponentD, doub
         if (s[i] == '-') normal += '-';
         ++i;
     }
-    size_t digits = 0;
-    for (; i < s.size() && IsDigit(s[i]); ++i, ++digits)
-        normal += s[i];
+    size_t digits = CopyDigits(s, i, normal);
     if (i < s.size() && s[i] == separator) {
         normal += '.';
         ++i;
-        for (; i < s.size() && IsDigit(s[i]); ++i, ++digits)
-            normal += s[i];
+        digits += CopyDigits(s, i, normal);
     }
     if (digits == 0) return 0;
-    if (i < s.size()) {
-        const char e = static_cast<char>(s[i] | 0x20);
-        if (e == 'e' || (allowExponentD && e == 'd')) {
-            size_t j = i + 1;
-            std::string exponent = "e";
-            if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent += s[j++];
-            size_t expDigits = 0;
-            for (; j < s.size() && IsDigit(s[j]); ++j, ++expDigits)
-                exponent += s[j];
-            if (expDigits > 0) {
-                normal += exponent;
-                i = j;
-            }
-        }
-    }
+    CopyExponent(s, i, allowExponentD, normal);
     const char* first = normal.data();
     if (*first == '-') ++first;
     value = ReadDecimalText(std::string_view(first, normal.data() + normal.size()));

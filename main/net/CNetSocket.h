@@ -166,6 +166,9 @@ class CNetSocket : public std::enable_shared_from_this<CNetSocket> {
                      const char* source);
     int32_t RecvData(Variant& data, bool peek, std::optional<int32_t>* varType,
                      std::optional<int32_t> maxLen);
+    // RecvData for a text or a byte array: up to maxLen of the bytes received. With none to
+    // take, data is made empty (an empty text where it held a text).
+    int32_t RecvBytes(Variant& data, int32_t kind, bool peek, std::optional<int32_t> maxLen);
     Bytes TakeBytes(int32_t n, bool peek, int32_t& failure);
 
     // Listening, accepting, datagrams (CNetSocketListen.cpp).

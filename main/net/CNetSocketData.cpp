@@ -99,6 +99,15 @@ Variant DecodeValue(int32_t kind, const Bytes& bytes) {
     }
 }
 
+// The kind a receive gives: the kind of the variable handed in, which varType then reports,
+// else the kind varType asks for, else a byte array.
+int32_t ReceivedKind(const Variant& data, std::optional<int32_t>* varType) {
+    const int32_t kind = VariantKind(data);
+    if (kind == vbEmpty) return varType && varType->has_value() ? **varType : vbByteArray;
+    if (varType) *varType = kind;
+    return kind;
+}
+
 } // namespace
 
 void CNetSocket::SendData(const Variant& data) {
@@ -222,42 +231,40 @@ void CNetSocket::ReceiveInto(Variant& data, bool peek, std::optional<int32_t>* v
 
 int32_t CNetSocket::RecvData(Variant& data, bool peek, std::optional<int32_t>* varType,
                              std::optional<int32_t> maxLen) {
-    const int32_t available = BytesReceived();
-    const bool textDestination = std::holds_alternative<std::string>(data);
-    int32_t kind = VariantKind(data);
-    if (kind != vbEmpty) {
-        if (varType) *varType = kind;
-    } else {
-        kind = varType && varType->has_value() ? **varType : vbByteArray;
-    }
-    int32_t failure = 0;
-    if (kind == vbString || kind == vbByteArray) {
-        if (available == 0 || (maxLen && *maxLen == 0)) {
-            if (textDestination)
-                data = std::string{};
-            else
-                data = Bytes{};
-            if (protocol_ == ProtocolUdp && maxLen && *maxLen == 0) {
-                DropDatagram();
-                ThrowSocketError(WSAEMSGSIZE, "CNetSocket.RecvData");
-            }
-            return 0;
-        }
-        const int32_t n = maxLen ? std::min(*maxLen, available) : available;
-        Bytes bytes = TakeBytes(n, peek, failure);
-        if (kind == vbString)
-            data = BytesToString(bytes);
-        else
-            data = std::move(bytes);
-        if (failure != 0) ThrowSocketError(failure, "CNetSocket.RecvData");
-        return n;
-    }
+    const int32_t kind = ReceivedKind(data, varType);
+    if (kind == vbString || kind == vbByteArray) return RecvBytes(data, kind, peek, maxLen);
     const int32_t size = FixedSize(kind);
     if (size == 0) throw VbError(kErrUnsupportedKind, "CNetSocket.RecvData", kTextUnsupportedKind);
-    if (available < size) return 0;
+    if (BytesReceived() < size) return 0;
+    int32_t failure = 0;
     data = DecodeValue(kind, TakeBytes(size, peek, failure));
     if (failure != 0) ThrowSocketError(failure, "CNetSocket.RecvData");
     return size;
+}
+
+int32_t CNetSocket::RecvBytes(Variant& data, int32_t kind, bool peek,
+                              std::optional<int32_t> maxLen) {
+    const int32_t available = BytesReceived();
+    if (available == 0 || (maxLen && *maxLen == 0)) {
+        if (std::holds_alternative<std::string>(data))
+            data = std::string{};
+        else
+            data = Bytes{};
+        if (protocol_ == ProtocolUdp && maxLen && *maxLen == 0) {
+            DropDatagram();
+            ThrowSocketError(WSAEMSGSIZE, "CNetSocket.RecvData");
+        }
+        return 0;
+    }
+    const int32_t n = maxLen ? std::min(*maxLen, available) : available;
+    int32_t failure = 0;
+    Bytes bytes = TakeBytes(n, peek, failure);
+    if (kind == vbString)
+        data = BytesToString(bytes);
+    else
+        data = std::move(bytes);
+    if (failure != 0) ThrowSocketError(failure, "CNetSocket.RecvData");
+    return n;
 }
 
 Bytes CNetSocket::TakeBytes(int32_t n, bool peek, int32_t& failure) {

@@ -78,39 +78,143 @@ void TreatSample(RunState& run, const EvalResult& y, double x, const YRange& ran
     run.PenDown = true;
 }
 
+void ShowStatus(const DrawHooks& hooks, const std::string& text) {
+    if (hooks.ShowStatus) hooks.ShowStatus(text);
+}
+
+// The samples of one block of a slot: their X, the X their formula sees, and their Y, which a
+// worker may have evaluated instead.
+struct SampleBlock {
+    std::array<double, kSampleBlock> Xs, SeenXs;
+    std::array<EvalResult, kSampleBlock> OwnYs;
+    const EvalResult* Ys = nullptr;
+    size_t N = 0;
+    bool Rounded = false; // SeenXs holds the Xs rounded by this thread
+};
+
+// A slot as the run draws it: its formula compiled from the text as it was when the slot began
+// or at the last event pass that changed it, and the field its samples are taken on.
+struct SlotFormula {
+    int Slot;
+    std::string Text;
+    CompiledFormula Formula;
+    unsigned CheckedAfter; // the event passes that the text and the Y bounds were looked at after
+    YRange Range;
+    SampleField Sampled;
+
+    SlotFormula(const PlotState& state, int slot, unsigned passes)
+        : Slot(slot), Text(state.FormulaText[slot]), Formula(Text), CheckedAfter(passes),
+          Range(state), Sampled{static_cast<double>(state.MinX), static_cast<double>(state.MaxX)} {}
+};
+
+// The slots drawn one after the other. The pen and the last sample carry over from slot to
+// slot, and so do the kept rounding steps and the workers that evaluate ahead.
+class SlotRun {
+  public:
+    SlotRun(const PlotState& state, DrawSink& field, const DrawHooks& hooks, EventPacer& events)
+        : state_(state), field_(field), hooks_(hooks), events_(events) {}
+
+    // Draws slot `slot` if it is marked and not blank; false when the run must end.
+    bool Draw(int slot) {
+        run_.PenDown = false;
+        field_.SetForeColor(state_.FormulaColor[slot]);
+        if (!IsDrawnSlot(state_, slot)) return true;
+        ShowStatus(hooks_, "Kurvo :: Drawing function " + std::to_string(slot) + "...");
+        if (!events_.Now()) return false;
+
+        SlotFormula slotFormula(state_, slot, events_.Passes());
+        prefetch_.Follow(state_, slot, 0, slotFormula.Sampled, slotFormula.Text);
+        roundedXs_.Start(state_.MinX, state_.MaxX);
+        if (!DrawSamples(slotFormula)) return false;
+        run_.SampleY = 0;
+        return true;
+    }
+
+  private:
+    bool DrawSamples(SlotFormula& slot) {
+        SampleBlock samples;
+        double nextX = state_.MinX;
+        const double maxX = state_.MaxX;
+        for (size_t block = 0;; ++block) {
+            samples.N = TakeSamples(nextX, maxX, samples.Xs.data(), kSampleBlock);
+            if (samples.N == 0) return true;
+            Evaluate(slot, block, samples);
+            if (!TreatBlock(slot, block + 1, samples)) return false;
+        }
+    }
+
+    // The block's Y: a worker's where one has evaluated them, else worked out here.
+    void Evaluate(const SlotFormula& slot, size_t block, SampleBlock& samples) {
+        const size_t n = samples.N;
+        samples.Ys = prefetch_.Take(slot.Slot, block, samples.Xs.data(), n, samples.OwnYs.data());
+        samples.Rounded = !samples.Ys;
+        if (samples.Ys) return;
+        // The kept rounding steps follow the blocks one by one, so with workers a block this
+        // thread evaluates is rounded afresh.
+        if (prefetch_.Active())
+            RoundEach(samples.Xs.data(), samples.SeenXs.data(), n);
+        else
+            roundedXs_.Next(samples.Xs.data(), samples.SeenXs.data(), n);
+        slot.Formula.EvaluateRounded(samples.SeenXs.data(), samples.OwnYs.data(), n);
+        samples.Ys = samples.OwnYs.data();
+    }
+
+    // Draws the block's samples; false when the run must end. After an edit the workers go on
+    // from nextBlock, the block after this one.
+    bool TreatBlock(SlotFormula& slot, size_t nextBlock, SampleBlock& samples) {
+        for (size_t k = 0; k < samples.N; ++k) {
+            if (events_.Passes() != slot.CheckedAfter) FollowEdits(slot, nextBlock, samples, k);
+            TreatSample(run_, samples.Ys[k], samples.Xs[k], slot.Range, field_);
+            if (!events_.MaybeNow()) return false;
+            run_.PrevY = run_.SampleY;
+            run_.PrevX = samples.Xs[k];
+        }
+        return true;
+    }
+
+    // A dialog run inside an event pass may change the text or the bounds under a running slot;
+    // the samples from sample k of the block on are treated with them as they are now.
+    void FollowEdits(SlotFormula& slot, size_t nextBlock, SampleBlock& samples, size_t k) {
+        slot.CheckedAfter = events_.Passes();
+        slot.Range = YRange(state_);
+        if (state_.FormulaText[slot.Slot] != slot.Text) {
+            slot.Text = state_.FormulaText[slot.Slot];
+            slot.Formula = CompiledFormula(slot.Text);
+            const size_t rest = samples.N - k;
+            if (!samples.Rounded) RoundEach(&samples.Xs[k], &samples.SeenXs[k], rest);
+            slot.Formula.EvaluateRounded(&samples.SeenXs[k], &samples.OwnYs[k], rest);
+            samples.Ys = samples.OwnYs.data();
+        }
+        prefetch_.Follow(state_, slot.Slot, nextBlock, slot.Sampled, slot.Text);
+    }
+
+    const PlotState& state_;
+    DrawSink& field_;
+    const DrawHooks& hooks_;
+    EventPacer& events_;
+    RunState run_;
+    RoundedXs roundedXs_;
+    // Workers evaluate the blocks ahead; without them every block is evaluated here.
+    SamplePrefetch prefetch_;
+};
+
+// After the last slot: the status, the narrator's word and the beep.
+void Finish(const DrawHooks& hooks, EventPacer& events) {
+    ShowStatus(hooks, "Kurvo :: Finished!");
+    try {
+        if (hooks.AgentSpeak) hooks.AgentSpeak("Finished Graphing All Functions!");
+    } catch (const std::exception&) {
+        // No character loaded, or the narrator gone: the run ends without the message.
+    }
+    if (!events.Now()) return;
+    if (hooks.Beep) hooks.Beep(2000, 100);
+}
+
 } // namespace
 
-bool IsDrawnSlot(const PlotState& state, int slot) {
-    return state.FormulaChecked[slot] != 0 &&
-           state.FormulaText[slot].find_first_not_of(' ') != std::string::npos;
-}
-
-// Out of line, so that the chain of additions stays in a register: inlined into the run, it
-// went through memory at every sample.
-[[gnu::noinline]] size_t TakeSamples(double& x, double maxX, double* out, size_t n) {
-    double next = x;
-    size_t taken = 0;
-    for (; taken < n && next <= maxX; next += 0.005)
-        out[taken++] = next;
-    x = next;
-    return taken;
-}
-
-std::vector<double> SampleXs(double minX, double maxX) {
-    std::vector<double> xs;
-    ForEachSample(minX, maxX, [&](double x) {
-        xs.push_back(x);
-        return true;
-    });
-    return xs;
-}
-
 void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hooks) {
-    auto status = [&](const std::string& text) {
-        if (hooks.ShowStatus) hooks.ShowStatus(text);
-    };
     EventPacer events(hooks);
-    status("Kurvo :: Starting to draw...");
+    ShowStatus(hooks, "Kurvo :: Starting to draw...");
 
     field.SetAutoRedraw(true);
     field.Cls();
@@ -123,87 +227,17 @@ void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hook
     }
     field.SetDrawWidth(2);
 
-    RunState run;
-    RoundedXs roundedXs;
-    // Workers evaluate the blocks ahead; without them every block is evaluated here.
-    SamplePrefetch prefetch;
-    for (int i = 0; i < kSlotCount && !gridFailure; ++i) {
-        run.PenDown = false;
-        field.SetForeColor(state.FormulaColor[i]);
-        if (!IsDrawnSlot(state, i)) continue;
-        status("Kurvo :: Drawing function " + std::to_string(i) + "...");
-        if (!events.Now()) return;
-
-        std::string compiledText = state.FormulaText[i];
-        CompiledFormula formula(compiledText);
-        unsigned checkedAfter = events.Passes();
-        YRange range(state);
-        const SampleField sampled{static_cast<double>(state.MinX), static_cast<double>(state.MaxX)};
-        prefetch.Follow(state, i, 0, sampled, compiledText);
-        roundedXs.Start(state.MinX, state.MaxX);
-        std::array<double, kSampleBlock> xs, seenXs;
-        std::array<EvalResult, kSampleBlock> ownYs;
-        double nextX = state.MinX;
-        const double maxX = state.MaxX;
-        bool goOn = true;
-        size_t block = 0;
-        while (goOn) {
-            const size_t n = TakeSamples(nextX, maxX, xs.data(), kSampleBlock);
-            if (n == 0) break;
-            // The kept rounding steps follow the blocks one by one, so with workers a block
-            // this thread evaluates is rounded afresh.
-            const EvalResult* ys = prefetch.Take(i, block++, xs.data(), n, ownYs.data());
-            const bool rounded = !ys;
-            if (!ys) {
-                if (prefetch.Active())
-                    RoundEach(xs.data(), seenXs.data(), n);
-                else
-                    roundedXs.Next(xs.data(), seenXs.data(), n);
-                formula.EvaluateRounded(seenXs.data(), ownYs.data(), n);
-                ys = ownYs.data();
-            }
-            for (size_t k = 0; k < n; ++k) {
-                // A dialog run inside an event pass may change the text or the bounds under a
-                // running slot; every sample is treated with them as they are then.
-                if (events.Passes() != checkedAfter) {
-                    checkedAfter = events.Passes();
-                    range = YRange(state);
-                    if (state.FormulaText[i] != compiledText) {
-                        compiledText = state.FormulaText[i];
-                        formula = CompiledFormula(compiledText);
-                        if (!rounded) RoundEach(xs.data() + k, seenXs.data() + k, n - k);
-                        formula.EvaluateRounded(seenXs.data() + k, ownYs.data() + k, n - k);
-                        ys = ownYs.data();
-                    }
-                    prefetch.Follow(state, i, block, sampled, compiledText);
-                }
-                TreatSample(run, ys[k], xs[k], range, field);
-                if (!events.MaybeNow()) {
-                    goOn = false;
-                    break;
-                }
-                run.PrevY = run.SampleY;
-                run.PrevX = xs[k];
-            }
-        }
-        if (!goOn) return;
-        run.SampleY = 0;
-    }
+    SlotRun slots(state, field, hooks, events);
+    for (int i = 0; i < kSlotCount && !gridFailure; ++i)
+        if (!slots.Draw(i)) return;
 
     field.SetAutoRedraw(false);
     field.SetDrawWidth(1);
     if (gridFailure) {
-        status("Kurvo :: The field cannot be drawn: " + *gridFailure);
+        ShowStatus(hooks, "Kurvo :: The field cannot be drawn: " + *gridFailure);
         return;
     }
-    status("Kurvo :: Finished!");
-    try {
-        if (hooks.AgentSpeak) hooks.AgentSpeak("Finished Graphing All Functions!");
-    } catch (const std::exception&) {
-        // No character loaded, or the narrator gone: the run ends without the message.
-    }
-    if (!events.Now()) return;
-    if (hooks.Beep) hooks.Beep(2000, 100);
+    Finish(hooks, events);
 }
 
 } // namespace kurvo

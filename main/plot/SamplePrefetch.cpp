@@ -1,7 +1,7 @@
 #include "plot/SamplePrefetch.h"
 
-#include "plot/DrawRun.h"
 #include "plot/RoundedXs.h"
+#include "plot/SlotSamples.h"
 
 #include <sched.h>
 #include <sys/resource.h>

@@ -1,7 +1,7 @@
 #include "plot/Trace.h"
 
 #include "core/Text.h"
-#include "plot/DrawRun.h"
+#include "plot/SlotSamples.h"
 
 #include <algorithm>
 #include <cmath>

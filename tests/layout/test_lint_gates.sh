@@ -28,6 +28,8 @@ cases=(
     "tidy|11|    return text + moved;|planted.cpp:11:12: error: 'text' used after it was moved [bugprone-use-after-move"
     "tidy|4|int Twice(int number);|planted.cpp:4:5: error: function 'Twice' has a definition with different parameter names [readability-inconsistent-declaration-parameter-name"
     "tidy|10|    std::string Moved = std::move(text);|planted.cpp:10:17: error: invalid case style for local variable 'Moved' [readability-identifier-naming"
+    # Seven nested ifs, three with a second condition: 1 + 2 + ... + 7 + 3 = 31, one over.
+    "tidy|5|int Twice(int value) { if (value > 1 && value < 9) if (value > 2 && value < 8) if (value > 3 && value < 7) if (value > 4) if (value > 5) if (value > 6) if (value > 7) return 0;|planted.cpp:5:5: error: function 'Twice' has cognitive complexity of 31 (threshold 30) [readability-function-cognitive-complexity"
 )
 
 run_gate() { # run_gate GATE FILE
