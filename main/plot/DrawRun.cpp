@@ -55,7 +55,7 @@ struct RunState {
 // The field's Y range as the samples are compared with it.
 struct YRange {
     double Min, Max;
-    explicit YRange(const PlotState& state) : Min(state.MinY), Max(state.MaxY) {}
+    explicit YRange(const Field& state) : Min(state.MinY), Max(state.MaxY) {}
 };
 
 void TreatSample(RunState& run, const EvalResult& y, double x, const YRange& range,
@@ -80,9 +80,9 @@ void TreatSample(RunState& run, const EvalResult& y, double x, const YRange& ran
 
 } // namespace
 
-bool IsDrawnSlot(const PlotState& state, int slot) {
-    return state.FormulaChecked[slot] != 0 &&
-           state.FormulaText[slot].find_first_not_of(' ') != std::string::npos;
+bool IsDrawnSlot(const Field& state, int slot) {
+    return state.Slots[slot].Marked &&
+           state.Slots[slot].Text.find_first_not_of(' ') != std::string::npos;
 }
 
 // Out of line, so that the chain of additions stays in a register: inlined into the run, it
@@ -105,7 +105,7 @@ std::vector<double> SampleXs(double minX, double maxX) {
     return xs;
 }
 
-void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hooks) {
+void DrawFormulas(const Field& state, DrawSink& field, const DrawHooks& hooks) {
     auto status = [&](const std::string& text) {
         if (hooks.ShowStatus) hooks.ShowStatus(text);
     };
@@ -129,12 +129,12 @@ void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hook
     SamplePrefetch prefetch;
     for (int i = 0; i < kSlotCount && !gridFailure; ++i) {
         run.PenDown = false;
-        field.SetForeColor(state.FormulaColor[i]);
+        field.SetForeColor(state.Slots[i].Color);
         if (!IsDrawnSlot(state, i)) continue;
         status("Kurvo :: Drawing function " + std::to_string(i) + "...");
         if (!events.Now()) return;
 
-        std::string compiledText = state.FormulaText[i];
+        std::string compiledText = state.Slots[i].Text;
         CompiledFormula formula(compiledText);
         unsigned checkedAfter = events.Passes();
         YRange range(state);
@@ -168,8 +168,8 @@ void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hook
                 if (events.Passes() != checkedAfter) {
                     checkedAfter = events.Passes();
                     range = YRange(state);
-                    if (state.FormulaText[i] != compiledText) {
-                        compiledText = state.FormulaText[i];
+                    if (state.Slots[i].Text != compiledText) {
+                        compiledText = state.Slots[i].Text;
                         formula = CompiledFormula(compiledText);
                         if (!rounded) RoundEach(xs.data() + k, seenXs.data() + k, n - k);
                         formula.EvaluateRounded(seenXs.data() + k, ownYs.data() + k, n - k);

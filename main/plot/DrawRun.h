@@ -1,7 +1,7 @@
 #pragma once
 // The drawing run behind the Draw command: clear, grid, then every marked, non-empty slot
 // sampled from MinX in steps of 0.005 and joined into a curve in the slot's colour.
-#include "core/PlotState.h"
+#include "plot/Field.h"
 #include "plot/Surface.h"
 
 #include <cstddef>
@@ -24,10 +24,10 @@ struct DrawHooks {
     std::function<void(int frequencyHz, int durationMs)> Beep;
 };
 
-void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hooks);
+void DrawFormulas(const Field& state, DrawSink& field, const DrawHooks& hooks);
 
 // Whether the run draws a slot: marked, and its text not blank.
-bool IsDrawnSlot(const PlotState& state, int slot);
+bool IsDrawnSlot(const Field& state, int slot);
 
 // The samples of one slot as the run takes them, in blocks: up to n of them from x on into
 // out, x moved past them. X goes by repeated addition of 0.005, never recomputed from a count,

@@ -29,15 +29,14 @@ TEST(ConfigFixtures, AreWrittenBackAsThePreviousVersionWroteThem) {
     };
     for (const auto& c : cases) {
         TempFolder folder;
-        PlotState state;
-        state.AppFolder = folder.AsAppFolder();
-        SetConfigPath(state);
-        WriteFile(state.ConfigPath, ReadFile(fixtures / c.read));
-        LoadConfig(state, '.');
-        SaveConfig(state);
+        const ConfigLocation files = FindConfig(folder.AsAppFolder());
+        WriteFile(files.Read, ReadFile(fixtures / c.read));
+        Field field;
+        LoadConfig(field, files.Read, '.');
+        SaveConfig(field, files.Write, folder.AsAppFolder());
         const std::string expected = ReadFile(fixtures / c.written);
         ASSERT_FALSE(expected.empty()) << c.written;
-        EXPECT_EQ(ReadFile(state.ConfigPath), expected) << c.read;
+        EXPECT_EQ(ReadFile(files.Write), expected) << c.read;
     }
 }
 
