@@ -2,7 +2,7 @@
 // Thirteen formulas of the kind users keep in their slots, each in three spellings: the slot's
 // text, muparser's syntax, and hand-written C++ that computes the same Y (a NaN where the
 // formula fails), which bounds what any evaluator can reach.
-#include "core/PlotState.h"
+#include "plot/Field.h"
 
 #include <algorithm>
 #include <array>
@@ -102,7 +102,7 @@ void LimitOfAll(const std::vector<double>& xs);
 
 // The thirteen formulas marked in their slots, each in its own colour, on the field minX to
 // maxX (Y from -10 to 10).
-PlotState FormulaState(int32_t minX = -10, int32_t maxX = 10);
+Field FormulaState(int32_t minX = -10, int32_t maxX = 10);
 
 // Wall-clock milliseconds, for what is timed with the workers' threads in it.
 double WallMilliseconds();

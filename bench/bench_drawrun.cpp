@@ -11,14 +11,14 @@
 
 namespace kurvo::bench {
 
-PlotState FormulaState(int32_t minX, int32_t maxX) {
-    PlotState state;
+Field FormulaState(int32_t minX, int32_t maxX) {
+    Field state;
     state.MinX = minX;
     state.MaxX = maxX;
     for (size_t i = 0; i < kFormulaCount; ++i) {
-        state.FormulaText[i] = kFormulas[i].Slot;
-        state.FormulaChecked[i] = -1;
-        state.FormulaColor[i] = RGB(static_cast<int>(i * 19), 40, 255 - static_cast<int>(i * 19));
+        state.Slots[i].Text = kFormulas[i].Slot;
+        state.Slots[i].Marked = true;
+        state.Slots[i].Color = RGB(static_cast<int>(i * 19), 40, 255 - static_cast<int>(i * 19));
     }
     return state;
 }
@@ -33,13 +33,13 @@ struct Mark {
 
 // What the run draws for every slot, by the run's own rules: a dot where a curve starts, red
 // when it starts outside, a line from the previous sample while the pen is down.
-std::vector<std::vector<Mark>> RunMarks(const PlotState& state) {
+std::vector<std::vector<Mark>> RunMarks(const Field& state) {
     std::vector<std::vector<Mark>> slots;
     double prevX = 0, prevY = 0;
     const auto inside = [&](double y) { return !(y < state.MinY || y > state.MaxY); };
     for (size_t i = 0; i < kFormulaCount; ++i) {
         std::vector<Mark>& marks = slots.emplace_back();
-        const CompiledFormula formula(state.FormulaText[i]);
+        const CompiledFormula formula(state.Slots[i].Text);
         bool penDown = false;
         double sampleY = 0;
         for (double x : FieldSamples()) {
@@ -62,13 +62,13 @@ std::vector<std::vector<Mark>> RunMarks(const PlotState& state) {
     return slots;
 }
 
-void Replay(const PlotState& state, const std::vector<std::vector<Mark>>& slots, Surface& field) {
+void Replay(const Field& state, const std::vector<std::vector<Mark>>& slots, Surface& field) {
     field.SetAutoRedraw(true);
     field.Cls();
     DrawGrid(state, field);
     field.SetDrawWidth(2);
     for (size_t i = 0; i < slots.size(); ++i) {
-        field.SetForeColor(state.FormulaColor[i]);
+        field.SetForeColor(state.Slots[i].Color);
         for (const Mark& m : slots[i]) {
             if (m.IsLine)
                 field.Line(m.X1, m.Y1, m.X2, m.Y2);
@@ -81,7 +81,7 @@ void Replay(const PlotState& state, const std::vector<std::vector<Mark>>& slots,
 }
 
 void WholeRun(benchmark::State& state) {
-    const PlotState plot = FormulaState();
+    const Field plot = FormulaState();
     Surface field(kFieldPixels, kFieldPixels);
     DrawHooks hooks;
     if (state.range(0) != 0) hooks.ProcessEvents = [] { return true; };
@@ -92,7 +92,7 @@ void WholeRun(benchmark::State& state) {
 }
 
 void Rasterise(benchmark::State& state) {
-    const PlotState plot = FormulaState();
+    const Field plot = FormulaState();
     const auto marks = RunMarks(plot);
     Surface field(kFieldPixels, kFieldPixels);
     for (auto _ : state) {
@@ -117,7 +117,7 @@ void Rasterise(benchmark::State& state) {
 } // namespace
 
 bool ReplayMatchesRun() {
-    const PlotState plot = FormulaState();
+    const Field plot = FormulaState();
     Surface run(kFieldPixels, kFieldPixels), replay(kFieldPixels, kFieldPixels);
     DrawFormulas(plot, run, DrawHooks{});
     Replay(plot, RunMarks(plot), replay);

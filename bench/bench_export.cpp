@@ -28,7 +28,7 @@ constexpr std::array<std::pair<PictureFormat, const char*>, 4> kFormats{{
 // in turns.
 void Recording(benchmark::State& state) {
     const int32_t half = static_cast<int32_t>(state.range(0));
-    const PlotState plot = FormulaState(-half, half);
+    const Field plot = FormulaState(-half, half);
     Surface raster(kFieldPixels, kFieldPixels), shown(kFieldPixels, kFieldPixels);
     VectorPicture vector(kFieldPixels, kFieldPixels), recorded(kFieldPixels, kFieldPixels);
     DrawTee both(shown, recorded);
@@ -54,7 +54,7 @@ void Recording(benchmark::State& state) {
 // turns, with the size of each file.
 void Export(benchmark::State& state) {
     const int32_t half = static_cast<int32_t>(state.range(0));
-    const PlotState plot = FormulaState(-half, half);
+    const Field plot = FormulaState(-half, half);
     Surface raster(kFieldPixels, kFieldPixels);
     VectorPicture vector(kFieldPixels, kFieldPixels);
     DrawTee both(raster, vector);
@@ -79,9 +79,9 @@ void Export(benchmark::State& state) {
 void SlotFiles(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t i = 0; i < kFormulaCount; ++i) {
-            PlotState plot = FormulaState(-1000, 1000);
+            Field plot = FormulaState(-1000, 1000);
             for (size_t j = 0; j < kFormulaCount; ++j)
-                plot.FormulaChecked[j] = j == i ? -1 : 0;
+                plot.Slots[j].Marked = j == i;
             VectorPicture vector(kFieldPixels, kFieldPixels);
             DrawFormulas(plot, vector, DrawHooks{});
             const std::string slot = std::to_string(i);

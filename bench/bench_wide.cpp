@@ -19,7 +19,7 @@ constexpr int32_t kWide = 1000, kWidest = 30000;
 // the limit, taken in turns, so that a change in the machine's load falls on all three alike;
 // the least time of each over the rounds is kept.
 void WideField(benchmark::State& state) {
-    const PlotState plot = FormulaState(-kWide, kWide);
+    const Field plot = FormulaState(-kWide, kWide);
     const std::vector<double> xs = SampleXs(-kWide, kWide);
     Surface field(kFieldPixels, kFieldPixels);
     const auto run = [&] {
@@ -48,7 +48,7 @@ void WideField(benchmark::State& state) {
 // Milliseconds between the start of the run, each event pass and the end of the run.
 void EventGaps(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    const PlotState plot = FormulaState(-kWidest, kWidest);
+    const Field plot = FormulaState(-kWidest, kWidest);
     Surface field(kFieldPixels, kFieldPixels);
     Clock::time_point last;
     double longest = 0;

@@ -39,7 +39,7 @@ QApplication& App() {
 // core, beside the same run without a window in this process.
 void Run(benchmark::State& state) {
     const int32_t half = static_cast<int32_t>(state.range(0));
-    const PlotState plot = FormulaState(-half, half);
+    const Field plot = FormulaState(-half, half);
     App();
     Surface shown(kFieldPixels, kFieldPixels), hidden(kFieldPixels, kFieldPixels);
     FieldView view(shown, nullptr);
@@ -108,12 +108,12 @@ void WheelNotch(benchmark::State& state) {
     {
         frmMain window(folder);
         window.Load();
-        const PlotState formulas = FormulaState(-half, half);
-        PlotState& plot = window.State();
+        const Field formulas = FormulaState(-half, half);
+        Field& plot = window.State();
         for (int i = 0; i < kSlotCount; ++i) {
-            plot.FormulaText[i] = formulas.FormulaText[i];
-            plot.FormulaChecked[i] = formulas.FormulaChecked[i];
-            plot.FormulaColor[i] = formulas.FormulaColor[i];
+            plot.Slots[i].Text = formulas.Slots[i].Text;
+            plot.Slots[i].Marked = formulas.Slots[i].Marked;
+            plot.Slots[i].Color = formulas.Slots[i].Color;
         }
         const FieldBounds from = BoundsOf(formulas);
         QWidget& view = *window.FieldWidget();

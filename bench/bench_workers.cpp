@@ -48,7 +48,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // One run with `workers` threads; gives the longest gap between event passes in milliseconds.
-double TimedRun(const PlotState& plot, Surface& field, int workers) {
+double TimedRun(const Field& plot, Surface& field, int workers) {
     const WorkersSet set(workers);
     Clock::time_point last = Clock::now();
     double longest = 0;
@@ -68,7 +68,7 @@ double TimedRun(const PlotState& plot, Surface& field, int workers) {
 }
 
 void Workers(benchmark::State& state) {
-    const PlotState plot = FormulaState(-30000, 30000);
+    const Field plot = FormulaState(-30000, 30000);
     const int cores = Cores();
     Surface one(kFieldPixels, kFieldPixels), all(kFieldPixels, kFieldPixels);
     LeastTimes least(1, WallMilliseconds);

@@ -11,20 +11,18 @@ namespace kurvo::cli {
 // code then says that OUT holds defaults for the rest.
 int Config(const Args& args) {
     if (args.size() != 2) return Fail("usage: kurvo-cli config IN OUT");
-    PlotState state;
-    state.SetDefaultBounds();
-    state.ConfigPath = args[0];
+    Field field;
+    field.SetDefaultBounds();
     int result = 0;
     try {
-        LoadConfig(state);
+        LoadConfig(field, args[0]);
     } catch (const VbError& e) {
         std::cerr << "kurvo-cli: " << args[0] << ": error " << e.Number << " in " << e.Source
                   << ": " << e.Description << '\n';
         result = 1;
     }
-    state.ConfigPath = args[1];
     try {
-        SaveConfig(state);
+        SaveConfig(field, args[1]);
     } catch (const VbError& e) {
         return Fail(e.Description);
     }

@@ -67,11 +67,12 @@ int Samples(const Args& args) {
 
 int Render(const Args& args) {
     constexpr const char* kRenderUsage = "usage: render [--config FILE] OUT.bmp|.png|.svg|.pdf";
-    PlotState state;
+    Field state;
+    std::string config;
     std::string out;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--config" && i + 1 < args.size())
-            state.ConfigPath = args[++i];
+            config = args[++i];
         else if (out.empty())
             out = args[i];
         else
@@ -80,12 +81,12 @@ int Render(const Args& args) {
     if (out.empty()) return Fail(kRenderUsage);
     const std::optional<PictureFormat> format = FormatOfName(out);
     if (!format) return Fail("OUT must end in .bmp, .png, .svg or .pdf: " + out);
-    if (!state.ConfigPath.empty()) {
+    if (!config.empty()) {
         try {
-            LoadConfig(state);
+            LoadConfig(state, config);
         } catch (const VbError& e) {
             // Start-up goes on with what was read; so does the picture.
-            std::cerr << "kurvo-cli: " << state.ConfigPath << ": " << e.Description << '\n';
+            std::cerr << "kurvo-cli: " << config << ": " << e.Description << '\n';
         }
     }
     // Only the kind of picture the file takes is drawn.

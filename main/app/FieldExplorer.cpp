@@ -108,7 +108,7 @@ constexpr int kWheelNotch = 120;
 
 } // namespace
 
-FieldExplorer::FieldExplorer(FieldView& view, Surface& field, PlotState& state, Commands commands)
+FieldExplorer::FieldExplorer(FieldView& view, Surface& field, Field& state, Commands commands)
     : QObject(&view), view_(view), field_(field), state_(state), commands_(std::move(commands)),
       label_(new PointLabel(&view)), dragPicture_(new DragPicture(&view)) {
     label_->setObjectName("picFieldPoint");
@@ -131,7 +131,7 @@ QPoint FieldExplorer::FieldPixel(QPointF viewPosition) const {
     return {std::clamp(p.x(), 0, field_.Width() - 1), std::clamp(p.y(), 0, field_.Height() - 1)};
 }
 
-void FieldExplorer::SetDrawn(const std::optional<PlotState>& drawn) {
+void FieldExplorer::SetDrawn(const std::optional<Field>& drawn) {
     tracer_.reset();
     if (drawn && Explorable(BoundsOf(*drawn)))
         tracer_.emplace(*drawn, field_.Width(), field_.Height());

@@ -3,7 +3,7 @@
 // along, and a small label beside the pointer shows its coordinates and, near a drawn curve,
 // that slot's value. The keyboard moves the point read as well (MovePoint).
 #include "app/FieldView.h"
-#include "core/PlotState.h"
+#include "plot/Field.h"
 #include "plot/FieldNavigation.h"
 #include "plot/Trace.h"
 
@@ -22,18 +22,18 @@ class FieldExplorer : public QObject {
     Q_OBJECT
   public:
     struct Commands {
-        // Draws the field with the bounds now in the plot state.
+        // Draws the field with its bounds as they are now.
         std::function<void()> Draw;
         // A drag has begun to move the field: the run drawing now must end, since its picture
         // no longer fits; the field is drawn again when the button is let go.
         std::function<void()> StopDrawing;
     };
-    FieldExplorer(FieldView& view, Surface& field, PlotState& state, Commands commands);
+    FieldExplorer(FieldView& view, Surface& field, Field& state, Commands commands);
     ~FieldExplorer() override;
 
     // The slots and bounds the picture on show was drawn with, which the trace follows; none
     // while it is drawn again.
-    void SetDrawn(const std::optional<PlotState>& drawn);
+    void SetDrawn(const std::optional<Field>& drawn);
     // The point read moved by (dx, dy) pixels, from the field's centre when there was none.
     void MovePoint(int dx, int dy);
     // The label again, for bounds or a picture that changed under a pointer at rest.
@@ -66,7 +66,7 @@ class FieldExplorer : public QObject {
 
     FieldView& view_;
     Surface& field_;
-    PlotState& state_;
+    Field& state_;
     Commands commands_;
     PointLabel* label_;
     DragPicture* dragPicture_;

@@ -1,6 +1,5 @@
 #include "app/frmMain.h"
 
-#include "core/KurvoVersion.h"
 #include "core/VbError.h"
 #include "narration/frmAgent.h"
 #include "net/NetQtDriver.h"
@@ -48,7 +47,8 @@ frmMain::frmMain(std::optional<std::string> programFolder)
     : field_(Px(kFieldSize) - 2 * FieldView::kBorder, Px(kFieldSize) - 2 * FieldView::kBorder,
              FromQColor(QApplication::palette().color(QPalette::Base))),
       fieldVector_(field_.Width(), field_.Height(), field_.BackColor()) {
-    state_.AppFolder = programFolder ? WithTrailingSeparator(*programFolder) : ProgramFolder();
+    session_.Program.AppFolder =
+        programFolder ? WithTrailingSeparator(*programFolder) : ProgramFolder();
     fieldSink_.SetForeColor(FromQColor(QApplication::palette().color(QPalette::Text)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -105,9 +105,9 @@ void frmMain::BuildMenus() {
     const std::vector<Item> items = {
         {file, "mnuDraw", "&Draw", QKeySequence("Ctrl+D"), [this] { DrawFormulas(); }},
         {file, "mnuExportBMP", "&Export as BMP", QKeySequence("Ctrl+S"),
-         [this] { ExportPicture(this, state_, field_, fieldVector_); }},
+         [this] { ExportPicture(this, session_.Program.AppFolder, field_, fieldVector_); }},
         {file, "mnuPrint", "&Print", QKeySequence("Ctrl+P"),
-         [this] { PrintField(this, state_, field_); }},
+         [this] { PrintField(this, session_.SelectedPrinter, field_); }},
         {file, "mnuFileSeparator1", "-", {}, {}},
         {file, "mnuExit", "E&xit", {}, [this] { close(); }},
         {edit, "mnuCopy", "&Copy", QKeySequence("Ctrl+C"),
@@ -126,13 +126,13 @@ void frmMain::BuildMenus() {
          "mnuAgentConfig",
          "&Agent Config",
          {},
-         [this] { frmAgent(this, state_.AppFolder, narratorAgent_.get()).exec(); }},
+         [this] { frmAgent(this, session_.Program.AppFolder, narratorAgent_.get()).exec(); }},
         {properties,
          "mnuPrinter",
          "&Printer Properties",
          {},
-         [this] { frmSelectPrinter(this, state_).exec(); }},
-        {help, "mnuAbout", "&About", {}, [this] { frmAbout(this, state_).exec(); }},
+         [this] { frmSelectPrinter(this, session_.SelectedPrinter).exec(); }},
+        {help, "mnuAbout", "&About", {}, [this] { frmAbout(this, session_.Program).exec(); }},
     };
     for (const Item& item : items) {
         QAction* action = std::string_view(item.caption) == "-"
@@ -156,9 +156,8 @@ void frmMain::ArrangeStatusLine() {
 }
 
 void frmMain::Load() {
-    state_.VersionMajor = kVersionMajor, state_.VersionMinor = kVersionMinor,
-    state_.VersionRevision = kVersionRevision;
-    if (FinishUpdateAtStart(state_.AppFolder, state_.UpdateReady)) std::_Exit(0);
+    if (FinishUpdateAtStart(session_.Program.AppFolder, session_.Program.UpdateReady))
+        std::_Exit(0);
     show();
     // The menus keep the desktop's font, as menus do everywhere; the form takes the design's.
     // Finding it measures every installed family, which the window need not wait for to be
@@ -171,11 +170,11 @@ void frmMain::Load() {
     } catch (const std::exception&) {
         // Narration is optional: the program runs on without it.
     }
-    SetConfigPath(state_);
+    session_.Config = FindConfig(session_.Program.AppFolder);
     ArrangeStatusLine();
-    if (std::filesystem::exists(state_.ConfigReadPath, ignored)) {
+    if (std::filesystem::exists(session_.Config.Read, ignored)) {
         try {
-            LoadConfig(state_);
+            LoadConfig(state_, session_.Config.Read);
         } catch (const VbError& e) {
             ShowStatus(QString("Kurvo :: Config.XML could not be read completely: %1")
                            .arg(QString::fromStdString(e.Description)));
@@ -241,7 +240,7 @@ void frmMain::StopDrawing() {
 void frmMain::ExitSequence() {
     const std::vector<std::function<void()>> steps = {
         [this] { ReleaseAgent(narratorAgent_); },
-        [this] { SaveConfig(state_); },
+        [this] { SaveConfig(state_, session_.Config.Write, session_.Program.AppFolder); },
     };
     for (const auto& step : steps) {
         try {
@@ -250,8 +249,8 @@ void frmMain::ExitSequence() {
             // Every step runs even when an earlier one fails: the exit must not stop half-way.
         }
     }
-    if (state_.UpdateReady) {
-        HandOffToUpdater(state_.AppFolder, [] { QApplication::processEvents(); });
+    if (session_.Program.UpdateReady) {
+        HandOffToUpdater(session_.Program.AppFolder, [] { QApplication::processEvents(); });
         std::_Exit(0); // at once, so the updater finds every file of the program released
     }
 }

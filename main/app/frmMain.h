@@ -1,6 +1,6 @@
 #pragma once
 // The main window: the drawing field, the status line and the menus from which every command
-// is reached. It owns the plot state and the field for the whole run of the program.
+// is reached. It owns the field, its picture and the session for the whole run of the program.
 //
 // Choices made here:
 // - Start-up never ends on a failure. A Config.XML that is missing is the normal first start
@@ -14,10 +14,11 @@
 //   next event pass and starts a new one, so the finished picture is always a single run's.
 #include "app/FieldExplorer.h"
 #include "app/FieldView.h"
-#include "core/PlotState.h"
+#include "app/Session.h"
 #include "narration/mdlAgent.h"
 #include "output/VectorPicture.h"
 #include "plot/DrawRun.h"
+#include "plot/Field.h"
 #include "plot/FieldNavigation.h"
 #include "plot/Surface.h"
 
@@ -40,7 +41,10 @@ class frmMain : public QMainWindow {
     // The start-up steps; shows the window.
     void Load();
 
-    PlotState& State() { return state_; }
+    // The field as the user set it up, which the drawing run and the dialogs work on.
+    kurvo::Field& State() { return state_; }
+    kurvo::Session& Session() { return session_; }
+    // The field's pixels.
     Surface& Field() { return field_; }
     // The field's vector recording, which SVG and PDF files and the clipboard's SVG take.
     const VectorPicture& FieldVector() const { return fieldVector_; }
@@ -76,7 +80,8 @@ class frmMain : public QMainWindow {
     // again or not (a drag moves the field until the button is let go).
     enum class RunEnd { AsItGoes, Restart, Stop };
 
-    PlotState state_;
+    kurvo::Field state_;
+    kurvo::Session session_;
     AgentObject narratorAgent_;
     Surface field_;
     VectorPicture fieldVector_;

@@ -1,6 +1,5 @@
 #include "output/frmSelectPrinter.h"
 
-#include "core/PlotState.h"
 #include "widgets/ElidingLabel.h"
 #include "widgets/FixedDialog.h"
 
@@ -27,8 +26,8 @@ void SetPrinterListSource(PrinterListSource source) {
     Source() = std::move(source);
 }
 
-frmSelectPrinter::frmSelectPrinter(QWidget* parent, PlotState& state)
-    : QDialog(parent, kFixedDialogFlags), state_(state),
+frmSelectPrinter::frmSelectPrinter(QWidget* parent, std::optional<std::string>& selected)
+    : QDialog(parent, kFixedDialogFlags), selected_(selected),
       lblSelectPrinter_(new ElidingLabel(QStringLiteral("Select a printer please:"), this)),
       cboPrinters_(new QComboBox(this)), cmdOK_(new QPushButton(QStringLiteral("OK"), this)) {
     SetUpFixedDialog(*this, parent, QStringLiteral("Select a printer"), 2880, 1335);
@@ -44,10 +43,9 @@ frmSelectPrinter::frmSelectPrinter(QWidget* parent, PlotState& state)
 
     cboPrinters_->addItems(InstalledPrinters());
     cboPrinters_->setCurrentIndex(
-        state_.SelectedPrinter
-            ? cboPrinters_->findText(QString::fromStdString(*state_.SelectedPrinter),
-                                     Qt::MatchExactly | Qt::MatchCaseSensitive)
-            : -1);
+        selected_ ? cboPrinters_->findText(QString::fromStdString(*selected_),
+                                           Qt::MatchExactly | Qt::MatchCaseSensitive)
+                  : -1);
 }
 
 void frmSelectPrinter::keyPressEvent(QKeyEvent* event) {
@@ -63,7 +61,7 @@ void frmSelectPrinter::cmdOK_Click() {
         const QString chosen = cboPrinters_->currentText();
         for (const QString& name : InstalledPrinters()) {
             if (name == chosen) {
-                state_.SelectedPrinter = name.toStdString();
+                selected_ = name.toStdString();
                 break;
             }
         }

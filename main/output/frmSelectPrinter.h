@@ -1,18 +1,18 @@
 #pragma once
 // The printer dialog: lists the installed printers by device name and makes the confirmed one
-// the plot state's SelectedPrinter. OK is both the default and the cancel button; closing the
+// the session's chosen printer. OK is both the default and the cancel button; closing the
 // window by its frame changes nothing.
 #include <QDialog>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <string>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 
 namespace kurvo {
-
-struct PlotState;
 
 // The device names of the installed printers in the system's order: CUPS's destination list,
 // which CUPS keeps sorted by name, as Qt's print support hands it on.
@@ -26,7 +26,8 @@ void SetPrinterListSource(PrinterListSource source);
 class frmSelectPrinter : public QDialog {
     Q_OBJECT
   public:
-    frmSelectPrinter(QWidget* parent, PlotState& state);
+    // selected: the device name of the printer chosen in this run, none before the first.
+    frmSelectPrinter(QWidget* parent, std::optional<std::string>& selected);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -34,7 +35,7 @@ class frmSelectPrinter : public QDialog {
   private:
     void cmdOK_Click();
 
-    PlotState& state_;
+    std::optional<std::string>& selected_;
     QLabel* lblSelectPrinter_;
     QComboBox* cboPrinters_;
     QPushButton* cmdOK_;

@@ -1,6 +1,5 @@
 #include "output/mdlPrint.h"
 
-#include "core/PlotState.h"
 #include "output/frmSelectPrinter.h"
 #include "plot/Surface.h"
 #include "widgets/MsgBox.h"
@@ -60,16 +59,16 @@ bool PrintPicture(const QString& printerName, const Picture& picture) {
 
 } // namespace
 
-void PrintField(QWidget* owner, PlotState& state, const Surface& field) {
-    if (!state.SelectedPrinter) {
+void PrintField(QWidget* owner, std::optional<std::string>& selected, const Surface& field) {
+    if (!selected) {
         MsgBox(QStringLiteral("No printer selected!\nYou must select a printer before you can "
                               "print the picture!"),
                vbCritical, QStringLiteral("Error!"), owner);
-        frmSelectPrinter dialog(owner, state);
+        frmSelectPrinter dialog(owner, selected);
         dialog.exec();
         return;
     }
-    if (!PrintPicture(QString::fromStdString(*state.SelectedPrinter), field.Image()))
+    if (!PrintPicture(QString::fromStdString(*selected), field.Image()))
         MsgBox(QStringLiteral("An error occured while printing! Make sure the printer is on and "
                               "isn't jammed and try again!"),
                vbCritical, QStringLiteral("Error!"), owner);

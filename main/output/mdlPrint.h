@@ -2,16 +2,19 @@
 // The Print command: one page holding the field's persistent image at screen size in the
 // printable area's top-left corner, sent to the chosen printer. Without a chosen printer it
 // says so and opens the printer dialog instead.
+#include <optional>
+#include <string>
+
 class QWidget;
 
 namespace kurvo {
 
 class Surface;
-struct PlotState;
 
 // The name under which the page is sent to the printing system.
 inline constexpr const char* kPrintDocumentName = "Kurvo";
 
-void PrintField(QWidget* owner, PlotState& state, const Surface& field);
+// selected: the session's chosen printer, which the printer dialog sets when there is none.
+void PrintField(QWidget* owner, std::optional<std::string>& selected, const Surface& field);
 
 } // namespace kurvo

@@ -1,6 +1,5 @@
 #include "output/mdlSaveAs.h"
 
-#include "core/PlotState.h"
 #include "plot/Surface.h"
 #include "widgets/MsgBox.h"
 
@@ -71,10 +70,10 @@ QString ShowSaveDialog(QWidget* owner, const QString& initialFolder, PictureForm
     return name;
 }
 
-void ExportPicture(QWidget* owner, const PlotState& state, const Surface& field,
+void ExportPicture(QWidget* owner, const std::string& appFolder, const Surface& field,
                    const VectorPicture& vector) {
     PictureFormat chosen{};
-    const QString name = ShowSaveDialog(owner, QString::fromStdString(state.AppFolder), &chosen);
+    const QString name = ShowSaveDialog(owner, QString::fromStdString(appFolder), &chosen);
     if (name.isEmpty()) return;
     const std::filesystem::path path(QFile::encodeName(name).toStdString());
     // A name typed with a picture's extension means that format whatever entry is chosen; the

@@ -5,13 +5,13 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 
 class QWidget;
 
 namespace kurvo {
 
 class Surface;
-struct PlotState;
 
 // The file name the user chose, NULs removed and surrounding spaces trimmed; empty on cancel.
 // The file-type entries "BMP Files (*.BMP)" (the first and chosen one), "PNG Files (*.PNG)",
@@ -29,7 +29,8 @@ void SetSaveDialogAnswerer(SaveDialogAnswerer answerer);
 // (.bmp, .png, .svg, .pdf in either case), else in that of the file-type entry chosen. A file
 // that cannot be written is reported in a message box; an existing picture survives a failed
 // export whole.
-void ExportPicture(QWidget* owner, const PlotState& state, const Surface& field,
+// The save dialog opens in appFolder, the program's folder.
+void ExportPicture(QWidget* owner, const std::string& appFolder, const Surface& field,
                    const VectorPicture& vector);
 
 } // namespace kurvo

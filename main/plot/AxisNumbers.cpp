@@ -83,7 +83,7 @@ int Pixel(double v) {
 
 } // namespace
 
-std::vector<AxisLabel> AxisLabels(const PlotState& state, int width, int height, int32_t stepX,
+std::vector<AxisLabel> AxisLabels(const Field& state, int width, int height, int32_t stepX,
                                   int32_t stepY) {
     const FieldBounds bounds = BoundsOf(state);
     const FieldMapping map(bounds, width, height);
@@ -105,7 +105,7 @@ std::vector<AxisLabel> AxisLabels(const PlotState& state, int width, int height,
     return labels;
 }
 
-void DrawAxisNumbers(const PlotState& state, DrawSink& field, int32_t stepX, int32_t stepY) {
+void DrawAxisNumbers(const Field& state, DrawSink& field, int32_t stepX, int32_t stepY) {
     field.SetAutoRedraw(true);
     field.SetDrawWidth(1);
     field.Scale(0, 0, field.Width() - 1, field.Height() - 1);

@@ -55,7 +55,7 @@ struct RunState {
 // The field's Y range as the samples are compared with it.
 struct YRange {
     double Min, Max;
-    explicit YRange(const PlotState& state) : Min(state.MinY), Max(state.MaxY) {}
+    explicit YRange(const Field& state) : Min(state.MinY), Max(state.MaxY) {}
 };
 
 void TreatSample(RunState& run, const EvalResult& y, double x, const YRange& range,
@@ -102,8 +102,8 @@ struct SlotFormula {
     YRange Range;
     SampleField Sampled;
 
-    SlotFormula(const PlotState& state, int slot, unsigned passes)
-        : Slot(slot), Text(state.FormulaText[slot]), Formula(Text), CheckedAfter(passes),
+    SlotFormula(const Field& state, int slot, unsigned passes)
+        : Slot(slot), Text(state.Slots[slot].Text), Formula(Text), CheckedAfter(passes),
           Range(state), Sampled{static_cast<double>(state.MinX), static_cast<double>(state.MaxX)} {}
 };
 
@@ -111,13 +111,13 @@ struct SlotFormula {
 // slot, and so do the kept rounding steps and the workers that evaluate ahead.
 class SlotRun {
   public:
-    SlotRun(const PlotState& state, DrawSink& field, const DrawHooks& hooks, EventPacer& events)
+    SlotRun(const Field& state, DrawSink& field, const DrawHooks& hooks, EventPacer& events)
         : state_(state), field_(field), hooks_(hooks), events_(events) {}
 
     // Draws slot `slot` if it is marked and not blank; false when the run must end.
     bool Draw(int slot) {
         run_.PenDown = false;
-        field_.SetForeColor(state_.FormulaColor[slot]);
+        field_.SetForeColor(state_.Slots[slot].Color);
         if (!IsDrawnSlot(state_, slot)) return true;
         ShowStatus(hooks_, "Kurvo :: Drawing function " + std::to_string(slot) + "...");
         if (!events_.Now()) return false;
@@ -177,8 +177,8 @@ class SlotRun {
     void FollowEdits(SlotFormula& slot, size_t nextBlock, SampleBlock& samples, size_t k) {
         slot.CheckedAfter = events_.Passes();
         slot.Range = YRange(state_);
-        if (state_.FormulaText[slot.Slot] != slot.Text) {
-            slot.Text = state_.FormulaText[slot.Slot];
+        if (state_.Slots[slot.Slot].Text != slot.Text) {
+            slot.Text = state_.Slots[slot.Slot].Text;
             slot.Formula = CompiledFormula(slot.Text);
             const size_t rest = samples.N - k;
             if (!samples.Rounded) RoundEach(&samples.Xs[k], &samples.SeenXs[k], rest);
@@ -188,7 +188,7 @@ class SlotRun {
         prefetch_.Follow(state_, slot.Slot, nextBlock, slot.Sampled, slot.Text);
     }
 
-    const PlotState& state_;
+    const Field& state_;
     DrawSink& field_;
     const DrawHooks& hooks_;
     EventPacer& events_;
@@ -212,7 +212,7 @@ void Finish(const DrawHooks& hooks, EventPacer& events) {
 
 } // namespace
 
-void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hooks) {
+void DrawFormulas(const Field& state, DrawSink& field, const DrawHooks& hooks) {
     EventPacer events(hooks);
     ShowStatus(hooks, "Kurvo :: Starting to draw...");
 

@@ -1,7 +1,7 @@
 #pragma once
 // The drawing run behind the Draw command: clear, grid, then every marked, non-empty slot
 // sampled from MinX in steps of 0.005 and joined into a curve in the slot's colour.
-#include "core/PlotState.h"
+#include "plot/Field.h"
 #include "plot/SlotSamples.h"
 #include "plot/Surface.h"
 
@@ -23,6 +23,6 @@ struct DrawHooks {
     std::function<void(int frequencyHz, int durationMs)> Beep;
 };
 
-void DrawFormulas(const PlotState& state, DrawSink& field, const DrawHooks& hooks);
+void DrawFormulas(const Field& state, DrawSink& field, const DrawHooks& hooks);
 
 } // namespace kurvo

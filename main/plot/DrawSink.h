@@ -2,7 +2,7 @@
 // What the grid and the drawing run draw on: the field's operations, by their platform names.
 // The raster surface is one sink; a vector recording of the same operations is another, and a
 // tee hands every operation to two, so a picture and its recording are drawn by one run.
-#include "core/PlotState.h"
+#include "core/Colour.h"
 
 #include <optional>
 

@@ -75,11 +75,11 @@ int64_t Tenth(Axis a) {
 
 } // namespace
 
-FieldBounds BoundsOf(const PlotState& state) {
+FieldBounds BoundsOf(const Field& state) {
     return {state.MinX, state.MaxX, state.MinY, state.MaxY};
 }
 
-void SetBounds(PlotState& state, const FieldBounds& bounds) {
+void SetBounds(Field& state, const FieldBounds& bounds) {
     state.MinX = bounds.MinX, state.MaxX = bounds.MaxX;
     state.MinY = bounds.MinY, state.MaxY = bounds.MaxY;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Moving about the field: zoom and pan on whole-number bounds that stay where the grid can draw
 // them, and the mapping between the field's pixels and its units.
-#include "core/PlotState.h"
+#include "plot/Field.h"
 
 #include <cstdint>
 #include <string>
@@ -12,8 +12,8 @@ struct FieldBounds {
     int32_t MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
     bool operator==(const FieldBounds&) const = default;
 };
-FieldBounds BoundsOf(const PlotState& state);
-void SetBounds(PlotState& state, const FieldBounds& bounds);
+FieldBounds BoundsOf(const Field& state);
+void SetBounds(Field& state, const FieldBounds& bounds);
 
 // Zoom and pan keep every bound inside the grid's range and the field at least 1 wide and 1
 // high; a field outside that (typed into the dialog) is left as it is.

@@ -10,7 +10,7 @@ namespace {
 
 // The grid counts with 16-bit counters, so a bound of 32767 would overflow the counter after
 // the last line; such bounds and a field without width or height are refused up front.
-void CheckDrawable(const PlotState& s) {
+void CheckDrawable(const Field& s) {
     auto fits = [](int32_t v) { return v >= kLowestBound && v <= kHighestBound; };
     if (!fits(s.MinX) || !fits(s.MaxX) || !fits(s.MinY) || !fits(s.MaxY))
         RaiseError(kErrOverflow, "DrawGrid",
@@ -34,7 +34,7 @@ int32_t GridStep(int32_t a, int32_t b, bool readable) {
     return static_cast<int32_t>(step);
 }
 
-bool DrawGrid(const PlotState& state, DrawSink& field, const std::function<bool()>& betweenLines) {
+bool DrawGrid(const Field& state, DrawSink& field, const std::function<bool()>& betweenLines) {
     const int32_t minX = state.MinX, maxX = state.MaxX, minY = state.MinY, maxY = state.MaxY;
     try {
         CheckDrawable(state);

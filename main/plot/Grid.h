@@ -1,7 +1,7 @@
 #pragma once
 // The field's background: a grey line at every whole X and Y, two thicker axes, and the
 // plotting coordinate system left in place for the drawing run.
-#include "core/PlotState.h"
+#include "plot/Field.h"
 #include "plot/Surface.h"
 
 #include <functional>
@@ -26,7 +26,6 @@ int32_t GridStep(int32_t a, int32_t b, bool readable);
 // wide grid; false skips the remaining lines. The field may have been drawn on in between (a
 // nested run), so the grid sets its own width and system again before the next line. Gives
 // false when lines were skipped; the plotting system is set either way.
-bool DrawGrid(const PlotState& state, DrawSink& field,
-              const std::function<bool()>& betweenLines = {});
+bool DrawGrid(const Field& state, DrawSink& field, const std::function<bool()>& betweenLines = {});
 
 } // namespace kurvo

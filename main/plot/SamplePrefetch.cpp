@@ -338,7 +338,7 @@ SamplePrefetch::~SamplePrefetch() {
     pool.Leave(session_.get(), held);
 }
 
-void SamplePrefetch::Follow(const PlotState& state, int slot, size_t nextBlock,
+void SamplePrefetch::Follow(const Field& state, int slot, size_t nextBlock,
                             const SampleField& field, const std::string& text) {
     if (!session_) return;
     const SampleField later{static_cast<double>(state.MinX), static_cast<double>(state.MaxX)};
@@ -352,7 +352,7 @@ void SamplePrefetch::Follow(const PlotState& state, int slot, size_t nextBlock,
     // that is the field the later slots take too.
     if (field == later) wanted.push_back({slot, text, nextBlock});
     for (int i = slot + 1; i < kSlotCount; ++i)
-        if (IsDrawnSlot(state, i)) wanted.push_back({i, state.FormulaText[i], 0});
+        if (IsDrawnSlot(state, i)) wanted.push_back({i, state.Slots[i].Text, 0});
 
     Session& s = *session_;
     // The slots the drawing has finished are left out, so that the next slot's start keeps

@@ -1,10 +1,10 @@
 #pragma once
 // Evaluation ahead of the drawing, on the machine's other cores: while the drawing run treats
 // the samples of one slot, workers evaluate the next blocks of samples of that slot and of the
-// later ones, as the plot state gives them. The drawing takes each block's Y values in order;
+// later ones, as the field gives them. The drawing takes each block's Y values in order;
 // a block no worker has reached yet it evaluates itself. The values are the ones the run would
 // work out itself, bit for bit: the same samples, the same rounding of X, the same formula.
-#include "core/PlotState.h"
+#include "plot/Field.h"
 #include "plot/Formula.h"
 
 #include <cstddef>
@@ -38,7 +38,7 @@ class SamplePrefetch {
     // on (drawn over `field` with `text`), then every later marked, non-blank slot over the
     // state's X bounds. Called before a slot and after every event pass; when what a pass
     // changed makes the blocks evaluated so far wrong, they are dropped and done again.
-    void Follow(const PlotState& state, int slot, size_t nextBlock, const SampleField& field,
+    void Follow(const Field& state, int slot, size_t nextBlock, const SampleField& field,
                 const std::string& text);
 
     // The Y values of block `block` of slot `slot`, whose n samples are xs, as Follow

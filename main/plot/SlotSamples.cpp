@@ -4,9 +4,9 @@
 
 namespace kurvo {
 
-bool IsDrawnSlot(const PlotState& state, int slot) {
-    return state.FormulaChecked[slot] != 0 &&
-           state.FormulaText[slot].find_first_not_of(' ') != std::string::npos;
+bool IsDrawnSlot(const Field& state, int slot) {
+    return state.Slots[slot].Marked &&
+           state.Slots[slot].Text.find_first_not_of(' ') != std::string::npos;
 }
 
 // Out of line, so that the chain of additions stays in a register: inlined into the run, it

@@ -1,7 +1,7 @@
 #pragma once
 // The slots a drawing run draws and the samples it takes of each, shared by the run, the
 // workers that evaluate ahead of it and the trace.
-#include "core/PlotState.h"
+#include "plot/Field.h"
 
 #include <cstddef>
 #include <vector>
@@ -9,7 +9,7 @@
 namespace kurvo {
 
 // Whether the run draws a slot: marked, and its text not blank.
-bool IsDrawnSlot(const PlotState& state, int slot);
+bool IsDrawnSlot(const Field& state, int slot);
 
 // The samples of one slot as the run takes them, in blocks: up to n of them from x on into
 // out, x moved past them. X goes by repeated addition of 0.005, never recomputed from a count,

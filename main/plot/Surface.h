@@ -11,7 +11,7 @@
 // the pixels that change: the mapping multiplies where it can do so exactly, straight lines
 // are filled as rectangles, and a segment that would set only what the last one left is
 // skipped.
-#include "core/PlotState.h"
+#include "core/Colour.h"
 #include "plot/DrawSink.h"
 
 #include <algorithm>

@@ -63,11 +63,11 @@ double RunSamples::Nearest(double x) const {
     return best;
 }
 
-CurveTracer::CurveTracer(const PlotState& drawn, int width, int height)
+CurveTracer::CurveTracer(const Field& drawn, int width, int height)
     : bounds_(BoundsOf(drawn)), map_(bounds_, width, height), samples_(drawn.MinX, drawn.MaxX) {
     for (int i = 0; i < kSlotCount; ++i)
-        if (drawn.FormulaChecked[i] != 0 && !Trim(drawn.FormulaText[i], " ").empty())
-            slots_.push_back({i, drawn.FormulaColor[i], CompiledFormula(drawn.FormulaText[i])});
+        if (drawn.Slots[i].Marked && !Trim(drawn.Slots[i].Text, " ").empty())
+            slots_.push_back({i, drawn.Slots[i].Color, CompiledFormula(drawn.Slots[i].Text)});
 }
 
 // The curve as the run draws it near the point: a segment between two samples that both

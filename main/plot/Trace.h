@@ -1,7 +1,7 @@
 #pragma once
 // Trace: which drawn curve passes near a point of the field, and that slot's value at the
 // sample the run took nearest to the point's X, worked out as the run works it out.
-#include "core/PlotState.h"
+#include "plot/Field.h"
 #include "plot/FieldNavigation.h"
 #include "plot/Formula.h"
 
@@ -41,7 +41,7 @@ class RunSamples {
 class CurveTracer {
   public:
     // drawn: the slots and bounds the picture was drawn with; width, height: the field's pixels.
-    CurveTracer(const PlotState& drawn, int width, int height);
+    CurveTracer(const Field& drawn, int width, int height);
     // The nearest curve within `radius` pixels of the pixel (px, py), later slots first on a tie
     // since they are drawn over earlier ones; none when no curve passes there.
     std::optional<TracePoint> At(double px, double py, double radius = 4) const;

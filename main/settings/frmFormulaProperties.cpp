@@ -17,7 +17,7 @@
 
 namespace kurvo {
 
-frmFormulaProperties::frmFormulaProperties(QWidget* parent, PlotState& state)
+frmFormulaProperties::frmFormulaProperties(QWidget* parent, Field& state)
     : QDialog(parent, kFixedDialogFlags), state_(state) {
     SetUpFixedDialog(*this, parent, "Formula Properties", 4635, 5490);
 
@@ -62,21 +62,21 @@ void frmFormulaProperties::FillList() {
     lstFormula_->clear();
     for (size_t i = 0; i < kSlotCount; ++i) {
         auto* row = new QListWidgetItem(QString::number(i) + '\t' +
-                                        QString::fromStdString(state_.FormulaText[i]) + '\t' +
-                                        QString::number(state_.FormulaColor[i]));
+                                        QString::fromStdString(state_.Slots[i].Text) + '\t' +
+                                        QString::number(state_.Slots[i].Color));
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        row->setCheckState(state_.FormulaChecked[i] != 0 ? Qt::Checked : Qt::Unchecked);
+        row->setCheckState(state_.Slots[i].Marked ? Qt::Checked : Qt::Unchecked);
         // An empty slot is simply unused; any other text is checked as a drawing run reads it.
         if (const auto fault =
-                state_.FormulaText[i].empty() ? std::nullopt : FormulaFault(state_.FormulaText[i]))
+                state_.Slots[i].Text.empty() ? std::nullopt : FormulaFault(state_.Slots[i].Text))
             row->setData(kFormulaFaultRole, QString::fromStdString(*fault));
         lstFormula_->addItem(row);
     }
 }
 
 void frmFormulaProperties::lstFormula_ItemCheck(QListWidgetItem* item) {
-    state_.FormulaChecked[static_cast<size_t>(lstFormula_->row(item))] =
-        item->checkState() == Qt::Checked ? -1 : 0;
+    state_.Slots[static_cast<size_t>(lstFormula_->row(item))].Marked =
+        item->checkState() == Qt::Checked;
 }
 
 // The current row is the chosen (selected) one: Qt's focus puts a cursor on the first row
@@ -86,7 +86,7 @@ void frmFormulaProperties::lstFormula_DblClick() {
     if (chosen.isEmpty()) return;
     const int r = lstFormula_->row(chosen.front());
     editedSlot_ = r;
-    txtFormula_->setText(QString::fromStdString(state_.FormulaText[static_cast<size_t>(r)]));
+    txtFormula_->setText(QString::fromStdString(state_.Slots[static_cast<size_t>(r)].Text));
 
     // The row's own height already holds one line of text in the dialog's font.
     const QRect row = lstFormula_->visualItemRect(lstFormula_->item(r))
@@ -94,7 +94,7 @@ void frmFormulaProperties::lstFormula_DblClick() {
     const int h = row.height();
     txtFormula_->setGeometry(lstFormula_->x(), row.top(), lstFormula_->width() - h, h);
     picColor_->setGeometry(txtFormula_->x() + txtFormula_->width(), row.top(), h, h);
-    SetSwatch(state_.FormulaColor[static_cast<size_t>(r)]);
+    SetSwatch(state_.Slots[static_cast<size_t>(r)].Color);
     for (QWidget* control : std::initializer_list<QWidget*>{txtFormula_, picColor_}) {
         control->setEnabled(true);
         control->show();
@@ -109,8 +109,8 @@ void frmFormulaProperties::picColor_Click() {
 void frmFormulaProperties::CloseEditor(bool store) {
     if (store && editedSlot_ >= 0) {
         const auto slot = static_cast<size_t>(editedSlot_);
-        state_.FormulaText[slot] = txtFormula_->text().toStdString();
-        state_.FormulaColor[slot] = swatch_;
+        state_.Slots[slot].Text = txtFormula_->text().toStdString();
+        state_.Slots[slot].Color = swatch_;
     }
     FillList();
     HideEditor();

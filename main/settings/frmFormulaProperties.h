@@ -7,7 +7,7 @@
 //
 // Esc never closes this dialog: it has no cancel button, and Esc belongs to the editor.
 // A double-click with no current row (a fresh or just refilled list) opens nothing.
-#include "core/PlotState.h"
+#include "plot/Field.h"
 
 #include <QDialog>
 
@@ -21,7 +21,7 @@ namespace kurvo {
 class frmFormulaProperties : public QDialog {
     Q_OBJECT
   public:
-    frmFormulaProperties(QWidget* parent, PlotState& state);
+    frmFormulaProperties(QWidget* parent, Field& state);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,7 +37,7 @@ class frmFormulaProperties : public QDialog {
     void SetSwatch(Colour colour);
     void KeepPressedMark();
 
-    PlotState& state_;
+    Field& state_;
     QListWidget* lstFormula_ = nullptr;
     QLineEdit* txtFormula_ = nullptr;
     QFrame* picColor_ = nullptr;

@@ -16,20 +16,20 @@ namespace {
 struct BoundRow {
     const char* label;
     const char* box;
-    int32_t PlotState::*bound;
+    int32_t Field::*bound;
 };
 
 // In the order OK takes them.
 constexpr BoundRow kRows[] = {
-    {"Minimum X:", "txtMinX", &PlotState::MinX},
-    {"Maximum X:", "txtMaxX", &PlotState::MaxX},
-    {"Minimum Y:", "txtMinY", &PlotState::MinY},
-    {"Maximum Y:", "txtMaxY", &PlotState::MaxY},
+    {"Minimum X:", "txtMinX", &Field::MinX},
+    {"Maximum X:", "txtMaxX", &Field::MaxX},
+    {"Minimum Y:", "txtMinY", &Field::MinY},
+    {"Maximum Y:", "txtMaxY", &Field::MaxY},
 };
 
 } // namespace
 
-frmProperties::frmProperties(QWidget* parent, PlotState& state)
+frmProperties::frmProperties(QWidget* parent, Field& state)
     : QDialog(parent, kFixedDialogFlags), state_(state) {
     SetUpFixedDialog(*this, parent, "Properties", 2565, 3330);
 

@@ -4,7 +4,7 @@
 //
 // A number whose rounded value does not fit 32 bits stores none of the four: the box is named in
 // a message, gets the focus and the dialog stays open, so the bounds never end up half-changed.
-#include "core/PlotState.h"
+#include "plot/Field.h"
 
 #include <QDialog>
 #include <array>
@@ -17,12 +17,12 @@ namespace kurvo {
 class frmProperties : public QDialog {
     Q_OBJECT
   public:
-    frmProperties(QWidget* parent, PlotState& state);
+    frmProperties(QWidget* parent, Field& state);
 
   private:
     void cmdOK_Click();
 
-    PlotState& state_;
+    Field& state_;
     std::array<QLineEdit*, 4> boxes_{}; // txtMinX, txtMaxX, txtMinY, txtMaxY
 };
 

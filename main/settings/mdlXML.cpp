@@ -106,21 +106,16 @@ void AppendViewOptions(pugi::xml_node root, const ViewOptions& view) {
 
 } // namespace
 
-void SetConfigPath(PlotState& state) {
-    const ConfigLocation location =
-        ChooseConfigLocation(state.AppFolder, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    state.ConfigReadPath = location.Read;
-    state.ConfigPath = location.Write;
+ConfigLocation FindConfig(const std::string& appFolder) {
+    return ChooseConfigLocation(appFolder, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
-void LoadConfig(PlotState& state, char decimalSeparator) {
+void LoadConfig(Field& field, const std::string& path, char decimalSeparator) {
     pugi::xml_document doc;
-    const std::string& path =
-        state.ConfigReadPath.empty() ? state.ConfigPath : state.ConfigReadPath;
     if (!doc.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
         doc.reset(); // a malformed file counts as one without elements
     }
-    ReadViewOptions(doc, state.View, decimalSeparator);
+    ReadViewOptions(doc, field.View, decimalSeparator);
 
     const pugi::xml_node formulaConfig = FirstElement(doc, "//FormulaConfig");
     const pugi::xml_node fieldConfig = FirstElement(doc, "//FieldConfig");
@@ -132,9 +127,10 @@ void LoadConfig(PlotState& state, char decimalSeparator) {
         const pugi::xml_node text = formula.child("FormulaText");
         const pugi::xml_node colour = formula.child("FormulaColor");
         const pugi::xml_node checked = formula.child("FormulaChecked");
-        state.FormulaText[i] = TextOf(text);
-        state.FormulaColor[i] = ToInt32HalfEven(LeadingNumber(TextOf(colour)), kLoadSource);
-        state.FormulaChecked[i] = StrictValue(checked, decimalSeparator) == 1.0 ? -1 : 0;
+        FormulaSlot& slot = field.Slots[i];
+        slot.Text = TextOf(text);
+        slot.Color = ToInt32HalfEven(LeadingNumber(TextOf(colour)), kLoadSource);
+        slot.Marked = StrictValue(checked, decimalSeparator) == 1.0;
     }
 
     Need(fieldConfig);
@@ -142,13 +138,13 @@ void LoadConfig(PlotState& state, char decimalSeparator) {
     const pugi::xml_node minY = fieldConfig.child("MinY");
     const pugi::xml_node maxX = fieldConfig.child("MaxX");
     const pugi::xml_node maxY = fieldConfig.child("MaxY");
-    state.MinX = ToInt32HalfEven(StrictValue(minX, decimalSeparator), kLoadSource);
-    state.MinY = ToInt32HalfEven(StrictValue(minY, decimalSeparator), kLoadSource);
-    state.MaxX = ToInt32HalfEven(StrictValue(maxX, decimalSeparator), kLoadSource);
-    state.MaxY = ToInt32HalfEven(StrictValue(maxY, decimalSeparator), kLoadSource);
+    field.MinX = ToInt32HalfEven(StrictValue(minX, decimalSeparator), kLoadSource);
+    field.MinY = ToInt32HalfEven(StrictValue(minY, decimalSeparator), kLoadSource);
+    field.MaxX = ToInt32HalfEven(StrictValue(maxX, decimalSeparator), kLoadSource);
+    field.MaxY = ToInt32HalfEven(StrictValue(maxY, decimalSeparator), kLoadSource);
 }
 
-std::string ConfigText(const PlotState& state) {
+std::string ConfigText(const Field& field) {
     pugi::xml_document doc;
     doc.load_string("<Kurvo></Kurvo>");
     pugi::xml_node root = doc.document_element();
@@ -156,33 +152,33 @@ std::string ConfigText(const PlotState& state) {
     pugi::xml_node formulaConfig = root.append_child("FormulaConfig");
     for (size_t i = 0; i < kSlotCount; ++i) {
         pugi::xml_node formula = formulaConfig.append_child("Formula");
-        AppendValue(formula, "FormulaText", state.FormulaText[i]);
-        AppendValue(formula, "FormulaColor", std::to_string(state.FormulaColor[i]));
-        AppendValue(formula, "FormulaChecked", state.FormulaChecked[i] != 0 ? "1" : "0");
+        const FormulaSlot& slot = field.Slots[i];
+        AppendValue(formula, "FormulaText", slot.Text);
+        AppendValue(formula, "FormulaColor", std::to_string(slot.Color));
+        AppendValue(formula, "FormulaChecked", slot.Marked ? "1" : "0");
     }
 
     pugi::xml_node fieldConfig = root.append_child("FieldConfig");
-    AppendValue(fieldConfig, "MinX", std::to_string(state.MinX));
-    AppendValue(fieldConfig, "MinY", std::to_string(state.MinY));
-    AppendValue(fieldConfig, "MaxX", std::to_string(state.MaxX));
-    AppendValue(fieldConfig, "MaxY", std::to_string(state.MaxY));
-    AppendViewOptions(root, state.View);
+    AppendValue(fieldConfig, "MinX", std::to_string(field.MinX));
+    AppendValue(fieldConfig, "MinY", std::to_string(field.MinY));
+    AppendValue(fieldConfig, "MaxX", std::to_string(field.MaxX));
+    AppendValue(fieldConfig, "MaxY", std::to_string(field.MaxY));
+    AppendViewOptions(root, field.View);
 
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return EscapeCarriageReturns(out.str());
 }
 
-void SaveConfig(const PlotState& state) {
+void SaveConfig(const Field& field, const std::string& path, const std::string& appFolder) {
     // A user's own Config.XML may be the first file of their configuration folder.
-    const bool besideProgram =
-        state.AppFolder.empty() || state.ConfigPath.starts_with(state.AppFolder);
-    int error = besideProgram ? 0 : MakeConfigFolders(state.ConfigPath);
-    if (error == 0) error = ReplaceFileDurably(state.ConfigPath, ConfigText(state));
+    const bool besideProgram = appFolder.empty() || path.starts_with(appFolder);
+    int error = besideProgram ? 0 : MakeConfigFolders(path);
+    if (error == 0) error = ReplaceFileDurably(path, ConfigText(field));
     if (error != 0)
         RaiseError(kErrPathFileAccess, kSaveSource,
-                   std::string(ErrorDescription(kErrPathFileAccess)) + ": " + state.ConfigPath +
-                       ": " + std::strerror(error));
+                   std::string(ErrorDescription(kErrPathFileAccess)) + ": " + path + ": " +
+                       std::strerror(error));
 }
 
 } // namespace kurvo

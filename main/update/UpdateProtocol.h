@@ -24,7 +24,7 @@ LoginAnswer ReadLoginAnswer(std::string_view answer);
 // The text between the first line's first character and its next occurrence (or the end).
 std::string ReadVersionAnswer(std::string_view answer);
 
-// The program's own version, as the plot state holds it.
+// The program's own version, as the application shell hands it to the update engine.
 struct ProgramVersion {
     int Major = 0, Minor = 0, Revision = 0;
 };

@@ -42,8 +42,8 @@ const char* const frmAbout::kDisclaimer =
     "Kurvo is provided \"as is\", without warranty of any kind. Its makers are not liable for "
     "any damage or loss that comes from its use.";
 
-frmAbout::frmAbout(QWidget* parent, PlotState& state, UpdateChannel channel)
-    : QDialog(parent, kFixedDialogFlags), state_(state) {
+frmAbout::frmAbout(QWidget* parent, InstalledProgram& program, UpdateChannel channel)
+    : QDialog(parent, kFixedDialogFlags), program_(program) {
     SetUpFixedDialog(*this, parent, QString("About ") + kTitle, 5730, 3690);
     move(Px(2340), Px(1935));
 
@@ -54,11 +54,11 @@ frmAbout::frmAbout(QWidget* parent, PlotState& state, UpdateChannel channel)
     const QIcon icon = windowIcon();
     if (!icon.isNull()) picIcon->setPixmap(icon.pixmap(Px(540) - 4));
     picIcon->adjustSize();
-    AddLabel(
-        this, "lblVersion",
-        QString::fromStdString("Version " + VersionText(state_.VersionMajor, state_.VersionMinor,
-                                                        state_.VersionRevision)),
-        TwipsRect(1050, 780, 3885, 225));
+    AddLabel(this, "lblVersion",
+             QString::fromStdString("Version " + VersionText(program_.Version.Major,
+                                                             program_.Version.Minor,
+                                                             program_.Version.Revision)),
+             TwipsRect(1050, 780, 3885, 225));
     AddLabel(this, "lblDescription",
              "Kurvo is an application designed to provide a simple, yet effective way to graph "
              "Your mathematical formulas.",
@@ -81,7 +81,7 @@ frmAbout::frmAbout(QWidget* parent, PlotState& state, UpdateChannel channel)
         if (channel == UpdateChannel::PackageManager)
             MsgBox(kPackageManagerUpdates, vbOKOnly + vbInformation, "Kurvo", this);
         else
-            StartAutoUpdate(state_, this);
+            StartAutoUpdate(program_, this);
     });
 
     // Enter and Esc both end the dialog through OK.

@@ -2,7 +2,7 @@
 // About Kurvo: title, version, a one-sentence description and a warranty disclaimer, at a
 // fixed place on the screen. Its Update button starts the update client, or in a build whose
 // updates come from the package manager says so and asks nothing of any server.
-#include "core/PlotState.h"
+#include "update/InstalledProgram.h"
 #include "update/UpdateChannel.h"
 
 #include <QDialog>
@@ -12,12 +12,13 @@ namespace kurvo {
 class frmAbout : public QDialog {
     Q_OBJECT
   public:
-    frmAbout(QWidget* parent, PlotState& state, UpdateChannel channel = BuiltUpdateChannel());
+    frmAbout(QWidget* parent, InstalledProgram& program,
+             UpdateChannel channel = BuiltUpdateChannel());
 
     static const char* const kDisclaimer;
 
   private:
-    PlotState& state_;
+    InstalledProgram& program_;
 };
 
 } // namespace kurvo

@@ -11,9 +11,9 @@
 
 namespace kurvo {
 
-frmDownloadFiles::frmDownloadFiles(QWidget* parent, PlotState& state)
+frmDownloadFiles::frmDownloadFiles(QWidget* parent, InstalledProgram& program)
     : QDialog(parent),
-      run_(BuiltInUpdateSource(), prompts_, *this, state.AppFolder, state.UpdateReady) {
+      run_(BuiltInUpdateSource(), prompts_, *this, program.AppFolder, program.UpdateReady) {
     SetUpFixedDialog(*this, parent, "Performing Update...", 4680, 1545);
     lblDoingNow_ = new QLabel("Downloading File:", this);
     lblDoingNow_->setObjectName("lblDoingNow");

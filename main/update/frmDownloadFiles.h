@@ -7,9 +7,9 @@
 // The bar is never handed a value it would refuse, since its message would come once per piece
 // of data: only an answer with a Content-Length gets as far as its body, and no body goes past
 // it.
-#include "core/PlotState.h"
 #include "update/DialogPrompts.h"
 #include "update/FileDownload.h"
+#include "update/InstalledProgram.h"
 
 #include <QDialog>
 #include <string>
@@ -23,7 +23,7 @@ class SkinProgressBar;
 class frmDownloadFiles : public QDialog, private FileDownload::View {
     Q_OBJECT
   public:
-    frmDownloadFiles(QWidget* parent, PlotState& state);
+    frmDownloadFiles(QWidget* parent, InstalledProgram& program);
 
     // Set by the review before the dialog is shown: the file list and the new version text.
     std::string strFileNames;

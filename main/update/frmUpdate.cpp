@@ -32,10 +32,9 @@ QPushButton* AddButton(QWidget* parent, const char* name, const char* caption, i
 
 } // namespace
 
-frmUpdate::frmUpdate(QWidget* parent, PlotState& state)
-    : QDialog(parent, kFixedDialogFlags), state_(state),
-      check_(BuiltInUpdateSource(), prompts_, *this,
-             {state.VersionMajor, state.VersionMinor, state.VersionRevision}) {
+frmUpdate::frmUpdate(QWidget* parent, InstalledProgram& program)
+    : QDialog(parent, kFixedDialogFlags), program_(program),
+      check_(BuiltInUpdateSource(), prompts_, *this, program.Version) {
     SetUpFixedDialog(*this, parent, "Login", 3750, 1545);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
@@ -85,7 +84,7 @@ void frmUpdate::closeEvent(QCloseEvent* event) {
 void frmUpdate::NewerVersion(const std::string& version) {
     closed_ = true;
     done(QDialog::Accepted);
-    frmUpdateReview review(parentWidget(), state_, version);
+    frmUpdateReview review(parentWidget(), program_, version);
     review.exec();
 }
 

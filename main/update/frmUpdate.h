@@ -2,8 +2,8 @@
 // Login: the view of LoginCheck, which sends the user's name and password to the update
 // server and, once logged in, asks for the server's newest version. A newer one closes this
 // dialog and opens the review.
-#include "core/PlotState.h"
 #include "update/DialogPrompts.h"
+#include "update/InstalledProgram.h"
 #include "update/LoginCheck.h"
 
 #include <QDialog>
@@ -16,7 +16,7 @@ namespace kurvo {
 class frmUpdate : public QDialog, private LoginCheck::View {
     Q_OBJECT
   public:
-    frmUpdate(QWidget* parent, PlotState& state);
+    frmUpdate(QWidget* parent, InstalledProgram& program);
 
     // Enables or disables the fields and buttons; enabling also empties both fields.
     void EnableLogin(bool enabled) override;
@@ -33,7 +33,7 @@ class frmUpdate : public QDialog, private LoginCheck::View {
     void cmdCancel_Click();
     void NewerVersion(const std::string& version) override;
 
-    PlotState& state_;
+    InstalledProgram& program_;
     QLineEdit* txtUserName_ = nullptr;
     QLineEdit* txtPassword_ = nullptr;
     QPushButton* cmdOK_ = nullptr;

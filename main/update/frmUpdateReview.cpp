@@ -20,11 +20,11 @@ constexpr int kTextPlace = 120;
 
 } // namespace
 
-frmUpdateReview::frmUpdateReview(QWidget* parent, PlotState& state, std::string version)
+frmUpdateReview::frmUpdateReview(QWidget* parent, InstalledProgram& program, std::string version)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      state_(state), review_(BuiltInUpdateSource(), prompts_, *this, std::move(version),
-                             {state.VersionMajor, state.VersionMinor, state.VersionRevision}) {
+      program_(program),
+      review_(BuiltInUpdateSource(), prompts_, *this, std::move(version), program.Version) {
     setWindowTitle("Review Update");
     if (parent) setWindowIcon(parent->window()->windowIcon());
     UseDesignFont(this);
@@ -66,7 +66,7 @@ void frmUpdateReview::ShowReview(const std::string& text) {
 
 void frmUpdateReview::cmdUpdate_Click() {
     CloseByCode();
-    frmDownloadFiles download(parentWidget(), state_);
+    frmDownloadFiles download(parentWidget(), program_);
     download.strFileNames = FileListText();
     download.strNewVer = strNewVer();
     download.exec();

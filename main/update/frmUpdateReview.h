@@ -9,8 +9,8 @@
 //   and nothing moves while the window is minimised.
 // - An answer past 1 MiB ends its transfer and counts as the empty, malformed answer.
 // - The server's texts are shown as plain text.
-#include "core/PlotState.h"
 #include "update/DialogPrompts.h"
+#include "update/InstalledProgram.h"
 #include "update/ReviewFetch.h"
 
 #include <QDialog>
@@ -24,7 +24,7 @@ namespace kurvo {
 class frmUpdateReview : public QDialog, private ReviewFetch::View {
     Q_OBJECT
   public:
-    frmUpdateReview(QWidget* parent, PlotState& state, std::string version);
+    frmUpdateReview(QWidget* parent, InstalledProgram& program, std::string version);
 
     const std::string& strNewVer() const { return review_.Version(); }
     const std::string& FileListText() const { return review_.FileList(); }
@@ -45,7 +45,7 @@ class frmUpdateReview : public QDialog, private ReviewFetch::View {
     void CloseByCode();
     void Arrange();
 
-    PlotState& state_;
+    InstalledProgram& program_;
     QPlainTextEdit* txtUpdateReview_ = nullptr;
     QPushButton* cmdUpdate_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;

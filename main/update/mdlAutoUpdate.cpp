@@ -20,8 +20,8 @@ QWidget* MainWindowOf(QWidget* widget) {
 
 } // namespace
 
-void StartAutoUpdate(PlotState& state, QWidget* owner) {
-    if (!Login()) Login() = new frmUpdate(MainWindowOf(owner), state);
+void StartAutoUpdate(InstalledProgram& program, QWidget* owner) {
+    if (!Login()) Login() = new frmUpdate(MainWindowOf(owner), program);
     Login()->exec();
     if (Login() && Login()->Closed()) delete Login();
 }

@@ -2,7 +2,7 @@
 // The entry to the update client: the login dialog, shown modally. Cancel only hides that
 // dialog, so the next call shows it again as it was left; its close box ends it, and the next
 // call starts a fresh one.
-#include "core/PlotState.h"
+#include "update/InstalledProgram.h"
 
 class QWidget;
 
@@ -12,7 +12,7 @@ class frmUpdate;
 
 // owner: the dialog the user pressed Update in; the login dialog lives as long as the main
 // window above it.
-void StartAutoUpdate(PlotState& state, QWidget* owner);
+void StartAutoUpdate(InstalledProgram& program, QWidget* owner);
 
 // The login dialog kept between calls, or nullptr when there is none.
 frmUpdate* LoginDialog();

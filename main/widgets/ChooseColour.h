@@ -1,7 +1,7 @@
 #pragma once
 // The system colour dialog as the formula editor's swatch uses it: solid colours only, nothing
 // preselected, a fresh set of custom colours each time, white when the user cancels.
-#include "core/PlotState.h"
+#include "core/Colour.h"
 
 #include <QColor>
 #include <functional>

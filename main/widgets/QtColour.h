@@ -1,6 +1,6 @@
 #pragma once
 // The program's colours (red + 256 * green + 65536 * blue) to and from the toolkit's.
-#include "core/PlotState.h"
+#include "core/Colour.h"
 
 #include <QColor>
 

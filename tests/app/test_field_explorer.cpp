@@ -40,16 +40,15 @@ class FieldExplorerTest : public ::testing::Test {
   protected:
     std::unique_ptr<frmMain> Start(std::initializer_list<Slot> storedSlots,
                                    FieldBounds bounds = kDefault, ViewOptions view = {}) {
-        PlotState stored;
+        Field stored;
         for (const Slot& s : storedSlots) {
-            stored.FormulaText[s.index] = s.text;
-            stored.FormulaChecked[s.index] = -1;
-            stored.FormulaColor[s.index] = s.colour;
+            stored.Slots[s.index].Text = s.text;
+            stored.Slots[s.index].Marked = true;
+            stored.Slots[s.index].Color = s.colour;
         }
         SetBounds(stored, bounds);
         stored.View = view;
-        stored.ConfigPath = (temp_.Path() / "Config.XML").string();
-        SaveConfig(stored);
+        SaveConfig(stored, (temp_.Path() / "Config.XML").string());
         auto w = std::make_unique<frmMain>(temp_.Path().string());
         w->Load();
         w->activateWindow();
@@ -73,7 +72,7 @@ class FieldExplorerTest : public ::testing::Test {
         QTest::mouseMove(View(w), At(w, to));
         QTest::mouseRelease(View(w), Qt::LeftButton, {}, At(w, to));
     }
-    static Picture SingleRun(const PlotState& state) {
+    static Picture SingleRun(const Field& state) {
         Surface field(325, 325, FromQColor(QApplication::palette().color(QPalette::Base)));
         DrawFormulas(state, field, DrawHooks{});
         return field.Image();
@@ -288,7 +287,7 @@ TEST_F(FieldExplorerTest, TraceShowsWhatKurvoCliEvalPrintsForThatX) {
     QTest::mouseMove(View(*w), At(*w, {300, 20}));
     EXPECT_EQ(Readout(*w).size(), 1) << "no curve near";
     // A formula edited since the run: the trace still follows the curve on show.
-    w->State().FormulaText[0] = "X";
+    w->State().Slots[0].Text = "X";
     QTest::mouseMove(View(*w),
                      At(*w, {60, static_cast<int>(map.PixelY(5 * std::sin(map.X(60))) + 0.5)}));
     ASSERT_EQ(Readout(*w).size(), 2);

@@ -74,7 +74,7 @@ TEST_F(MainWindow, StartUpShowsTheGridOfTheStoredBoundsAndTheCaption) {
     EXPECT_TRUE(w->isVisible());
     // The design's font is found after the window is shown, and in place when start-up ends.
     EXPECT_EQ(w->findChild<QLabel*>("lblStatus")->font(), DesignFont());
-    EXPECT_EQ(w->State().AppFolder, folder_.string() + "/");
+    EXPECT_EQ(w->Session().Program.AppFolder, folder_.string() + "/");
     const Picture p = w->Field().Image();
     ASSERT_EQ(p.Width, 325);
     EXPECT_TRUE(test::ColumnIs(p, 0, kGridColour)) << "axis on the left edge, not the centre";
@@ -92,9 +92,9 @@ TEST_F(MainWindow, StartUpShowsTheGridOfTheStoredBoundsAndTheCaption) {
 TEST_F(MainWindow, ProgramFolderGetsExactlyOneTrailingSeparator) {
     for (const std::string suffix : {"", "/"}) {
         frmMain w(folder_.string() + suffix);
-        EXPECT_EQ(w.State().AppFolder, folder_.string() + "/");
+        EXPECT_EQ(w.Session().Program.AppFolder, folder_.string() + "/");
         w.Load();
-        EXPECT_EQ(w.State().ConfigPath, folder_.string() + "/Config.XML");
+        EXPECT_EQ(w.Session().Config.Write, folder_.string() + "/Config.XML");
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(MainWindow, CtrlDDrawsTheStoredSlotsAndEndsFinished) {
 
 TEST_F(MainWindow, ClosingWritesConfig) {
     auto w = Start();
-    w->State().FormulaText[2] = "Cos(X) & <more>";
+    w->State().Slots[2].Text = "Cos(X) & <more>";
     w->State().MinY = -3;
     w->close();
     const std::string xml = test::ReadFile(folder_ / "Config.XML");
@@ -176,8 +176,8 @@ TEST_F(MainWindow, ClosingKeepsAReadOnlyConfigAndStillCloses) {
     WriteConfig(old);
     std::filesystem::permissions(folder_ / "Config.XML", std::filesystem::perms::owner_read);
     auto w = Start();
-    ASSERT_EQ(w->State().FormulaText[0], "Sin(X)");
-    w->State().FormulaText[0] = "Cos(X)";
+    ASSERT_EQ(w->State().Slots[0].Text, "Sin(X)");
+    w->State().Slots[0].Text = "Cos(X)";
     EXPECT_TRUE(w->close());
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(test::ReadFile(folder_ / "Config.XML"), old);

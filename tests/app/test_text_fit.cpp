@@ -37,8 +37,8 @@ TEST(TextFit, LabelsOfEveryFormShowTheirTextWholeOrElided) {
     frmMain main(folder.Path().string());
     main.Load();
     ExpectNoTextCutOff(main);
-    PlotState& state = main.State();
-    frmSelectPrinter printer(&main, state);
+    Field& state = main.State();
+    frmSelectPrinter printer(&main, main.Session().SelectedPrinter);
     ExpectNoTextCutOff(printer);
     frmProperties properties(&main, state);
     ExpectNoTextCutOff(properties);

@@ -2,8 +2,8 @@
 // the format the name or the chosen file type names, and that a failed export reports itself
 // and never harms a picture already there.
 #include "QtTestSupport.h"
-#include "core/PlotState.h"
 #include "output/mdlSaveAs.h"
+#include "plot/Field.h"
 #include "plot/Grid.h"
 #include "plot/Surface.h"
 #include "widgets/MsgBox.h"
@@ -66,7 +66,7 @@ class ExportTest : public testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         folder_ = fs::path(dir_.path().toStdString());
-        state_.AppFolder = folder_.string() + "/";
+        appFolder_ = folder_.string() + "/";
         DrawGrid(state_, sink_);
         SetMsgBoxAnswerer([this](const QString& text, int style, const QString& title) {
             boxes_.push_back({text, style, title});
@@ -84,7 +84,7 @@ class ExportTest : public testing::Test {
             dialogFolder_ = initialFolder;
             return typed;
         });
-        ExportPicture(nullptr, state_, field_, vector_);
+        ExportPicture(nullptr, appFolder_, field_, vector_);
     }
     QString PathOf(const std::string& name) const {
         return QString::fromStdString((folder_ / name).string());
@@ -96,7 +96,8 @@ class ExportTest : public testing::Test {
 
     QTemporaryDir dir_;
     fs::path folder_;
-    PlotState state_;
+    Field state_;
+    std::string appFolder_; // the program folder, where the save dialog opens
     Surface field_{329, 329};
     VectorPicture vector_{329, 329};
     DrawTee<Surface, VectorPicture> sink_{field_, vector_};
@@ -108,7 +109,7 @@ class ExportTest : public testing::Test {
 TEST_F(ExportTest, RightAfterTheGridTheFileHoldsGridAndAxesAlone) {
     ExportAs(PathOf("grid.bmp"));
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_EQ(dialogFolder_, QString::fromStdString(state_.AppFolder));
+    EXPECT_EQ(dialogFolder_, QString::fromStdString(appFolder_));
     const Picture saved = LoadBitmap(folder_ / "grid.bmp");
     ExpectSamePicture(field_.Image(), saved);
     std::set<uint32_t> colours(saved.Pixels.begin(), saved.Pixels.end());
@@ -340,7 +341,7 @@ class SaveDialogTest : public ExportTest {
 TEST_F(SaveDialogTest, ShowsEveryFileUnderItsOneLabelAndTakesTheNameAsTyped) {
     WriteBytes(folder_ / "notes.txt", "not a picture");
     WriteBytes(folder_ / "old.bmp", "a picture");
-    const QString folder = QString::fromStdString(state_.AppFolder);
+    const QString folder = QString::fromStdString(appFolder_);
     QStringList listed;
     WhenModal<QFileDialog>([&](QFileDialog& dialog) {
         EXPECT_EQ(dialog.nameFilters(), (QStringList{"BMP Files (*.BMP)", "PNG Files (*.PNG)",
@@ -380,7 +381,7 @@ TEST_F(SaveDialogTest, TheChosenFileTypeNamesTheFormatOfANameWithoutExtension) {
             emit types->activated(c.entry);
             Type(dialog, QString::fromLatin1(c.typed));
         });
-        ExportPicture(nullptr, state_, field_, vector_);
+        ExportPicture(nullptr, appFolder_, field_, vector_);
         EXPECT_EQ(FormatOfBytes(ReadBytes(folder_ / c.typed)), c.format);
     }
     EXPECT_EQ(Entries(folder_), (std::set<std::string>{"picture", "drawing", "page", "kept.bmp"}));
@@ -389,12 +390,12 @@ TEST_F(SaveDialogTest, TheChosenFileTypeNamesTheFormatOfANameWithoutExtension) {
 TEST_F(SaveDialogTest, AnExistingFileIsTakenWithoutAQuestionOfItsOwn) {
     WriteBytes(folder_ / "old.bmp", "a picture");
     WhenModal<QFileDialog>([](QFileDialog& dialog) { Type(dialog, QStringLiteral("old.bmp")); });
-    EXPECT_EQ(ShowSaveDialog(nullptr, QString::fromStdString(state_.AppFolder)), PathOf("old.bmp"));
+    EXPECT_EQ(ShowSaveDialog(nullptr, QString::fromStdString(appFolder_)), PathOf("old.bmp"));
 }
 
 TEST_F(SaveDialogTest, CancelGivesAnEmptyName) {
     WhenModal<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
-    EXPECT_EQ(ShowSaveDialog(nullptr, QString::fromStdString(state_.AppFolder)), QString());
+    EXPECT_EQ(ShowSaveDialog(nullptr, QString::fromStdString(appFolder_)), QString());
 }
 
 } // namespace

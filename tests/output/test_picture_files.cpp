@@ -27,22 +27,22 @@ const char* const kStandardFormulas[kSlotCount] = {
 };
 
 // The thirteen formulas in their slots, each in its own colour, on the field given.
-PlotState Standard(int32_t minX, int32_t maxX, int32_t minY, int32_t maxY) {
-    PlotState state;
+Field Standard(int32_t minX, int32_t maxX, int32_t minY, int32_t maxY) {
+    Field state;
     state.MinX = minX, state.MaxX = maxX, state.MinY = minY, state.MaxY = maxY;
     for (int i = 0; i < kSlotCount; ++i) {
-        state.FormulaText[i] = kStandardFormulas[i];
-        state.FormulaChecked[i] = -1;
-        state.FormulaColor[i] = RGB(i * 19, 40 + i * 7, 255 - i * 19);
+        state.Slots[i].Text = kStandardFormulas[i];
+        state.Slots[i].Marked = true;
+        state.Slots[i].Color = RGB(i * 19, 40 + i * 7, 255 - i * 19);
     }
     return state;
 }
 
-PlotState OneFormula(const std::string& formula) {
-    PlotState state;
-    state.FormulaText[0] = formula;
-    state.FormulaChecked[0] = -1;
-    state.FormulaColor[0] = kBlue;
+Field OneFormula(const std::string& formula) {
+    Field state;
+    state.Slots[0].Text = formula;
+    state.Slots[0].Marked = true;
+    state.Slots[0].Color = kBlue;
     return state;
 }
 
@@ -50,7 +50,7 @@ PlotState OneFormula(const std::string& formula) {
 struct Drawn {
     Surface Raster{kField, kField};
     VectorPicture Vector{kField, kField};
-    explicit Drawn(const PlotState& state) {
+    explicit Drawn(const Field& state) {
         DrawTee both(Raster, Vector);
         DrawFormulas(state, both, DrawHooks{});
     }
@@ -58,17 +58,17 @@ struct Drawn {
 
 struct Case {
     const char* Name;
-    PlotState State;
+    Field State;
 };
 // The pictures users see most: the grid alone, the standard formulas on the default field, and
 // on a field whose axes lie on an edge and off the middle; and a wide field with the view's
 // options on, whose axis numbers are drawn dot by dot, and without the readable grid, whose
 // lines then lie closer than their width.
 std::vector<Case> StandardPictures() {
-    PlotState gridAlone;
-    PlotState wide = Standard(-1000, 1000, -10, 10);
+    Field gridAlone;
+    Field wide = Standard(-1000, 1000, -10, 10);
     wide.View.AxisNumbers = wide.View.ReadableGrid = true;
-    PlotState dense = Standard(-10, 10, -400, 400);
+    Field dense = Standard(-10, 10, -400, 400);
     dense.View.AxisNumbers = true;
     return {{"grid", gridAlone},
             {"default", Standard(-10, 10, -10, 10)},

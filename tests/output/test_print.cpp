@@ -3,9 +3,9 @@
 // is rendered back at screen resolution and compared with the field. Without that scheduler the
 // tests say why and are skipped.
 #include "QtTestSupport.h"
-#include "core/PlotState.h"
 #include "output/frmSelectPrinter.h"
 #include "output/mdlPrint.h"
+#include "plot/Field.h"
 #include "plot/Grid.h"
 #include "plot/Surface.h"
 #include "widgets/MsgBox.h"
@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace kurvo {
 namespace {
@@ -114,7 +116,8 @@ class PrintTest : public testing::Test {
     void TearDown() override { SetMsgBoxAnswerer({}); }
 
     static constexpr Colour kRed = RGB(255, 0, 0);
-    PlotState state_;
+    Field state_;
+    std::optional<std::string> selected_;
     Surface field_{329, 329};
     std::vector<QString> boxes_;
 };
@@ -127,10 +130,10 @@ TEST_F(PrintTest, ThePageHoldsTheFieldInTheTopLeftCornerAtScreenSize) {
         printers->setCurrentIndex(printers->findText(QString::fromLatin1(kQueue)));
         dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     });
-    PrintField(nullptr, state_, field_);
-    ASSERT_EQ(state_.SelectedPrinter, kQueue);
+    PrintField(nullptr, selected_, field_);
+    ASSERT_EQ(selected_, kQueue);
     boxes_.clear();
-    PrintField(nullptr, state_, field_);
+    PrintField(nullptr, selected_, field_);
     ASSERT_TRUE(boxes_.empty()) << boxes_.front().toStdString();
 
     std::vector<int> sent;
@@ -206,12 +209,12 @@ TEST_F(PrintTest, AJobThePrinterCannotTakeIsReported) {
     for (const char* printer : {kRefusingQueue, "KurvoNoSuchPrinter"}) {
         SCOPED_TRACE(printer);
         boxes_.clear();
-        state_.SelectedPrinter = printer;
-        PrintField(nullptr, state_, field_);
+        selected_ = printer;
+        PrintField(nullptr, selected_, field_);
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0], "An error occured while printing! Make sure the printer is on and "
                              "isn't jammed and try again!");
-        EXPECT_EQ(state_.SelectedPrinter, printer);
+        EXPECT_EQ(selected_, printer);
     }
 }
 

@@ -1,7 +1,6 @@
 // The printer dialog as the user meets it: its list, what it preselects, how OK, Enter, Esc
 // and the window frame change the choice, and the Print command's path without a choice.
 #include "QtTestSupport.h"
-#include "core/PlotState.h"
 #include "output/frmSelectPrinter.h"
 #include "output/mdlPrint.h"
 #include "plot/Surface.h"
@@ -14,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace kurvo {
 namespace {
@@ -44,8 +45,8 @@ std::optional<QStringList> CupsDestinations() {
 TEST(SelectPrinterDialog, ListsTheSystemsPrintersInItsOrderWithNoneSelected) {
     const auto cups = CupsDestinations();
     if (!cups) GTEST_SKIP() << "lpstat -e failed: no CUPS scheduler to compare the list with";
-    PlotState state;
-    frmSelectPrinter dialog(nullptr, state);
+    std::optional<std::string> selected;
+    frmSelectPrinter dialog(nullptr, selected);
     EXPECT_EQ(Entries(dialog), *cups);
     EXPECT_EQ(Printers(dialog)->currentIndex(), -1);
     EXPECT_TRUE(Printers(dialog)->currentText().isEmpty());
@@ -56,8 +57,8 @@ TEST(SelectPrinterDialog, HasTheDesignedLayout) {
     QPixmap iconPixels(16, 16);
     iconPixels.fill(Qt::blue);
     main.setWindowIcon(QIcon(iconPixels));
-    PlotState state;
-    frmSelectPrinter dialog(&main, state);
+    std::optional<std::string> selected;
+    frmSelectPrinter dialog(&main, selected);
     EXPECT_EQ(dialog.windowTitle(), "Select a printer");
     EXPECT_EQ(dialog.minimumSize(), QSize(192, 89));
     EXPECT_EQ(dialog.maximumSize(), QSize(192, 89));
@@ -88,29 +89,29 @@ class SelectPrinterTest : public testing::Test {
         SetMsgBoxAnswerer({});
     }
     inline static const QStringList kPrinters{"lab", "Lab", "Office"};
-    PlotState state_;
+    std::optional<std::string> selected_;
 };
 
 TEST_F(SelectPrinterTest, ReopeningPreselectsTheChosenPrinterByItsExactName) {
     {
-        frmSelectPrinter dialog(nullptr, state_);
+        frmSelectPrinter dialog(nullptr, selected_);
         EXPECT_EQ(Entries(dialog), kPrinters);
         Printers(dialog)->setCurrentIndex(1);
         dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     }
-    ASSERT_EQ(state_.SelectedPrinter, "Lab");
-    frmSelectPrinter reopened(nullptr, state_);
+    ASSERT_EQ(selected_, "Lab");
+    frmSelectPrinter reopened(nullptr, selected_);
     EXPECT_EQ(Printers(reopened)->currentIndex(), 1);
 }
 
 TEST_F(SelectPrinterTest, OkWithNoEntrySelectedKeepsTheChoice) {
     for (const std::optional<std::string>& before :
          {std::optional<std::string>{}, std::optional<std::string>{"Gone"}}) {
-        state_.SelectedPrinter = before;
-        frmSelectPrinter dialog(nullptr, state_);
+        selected_ = before;
+        frmSelectPrinter dialog(nullptr, selected_);
         EXPECT_EQ(Printers(dialog)->currentIndex(), -1);
         dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
-        EXPECT_EQ(state_.SelectedPrinter, before);
+        EXPECT_EQ(selected_, before);
     }
 }
 
@@ -128,16 +129,16 @@ TEST_F(SelectPrinterTest, EnterAndEscPressOkWhileTheFrameChangesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        state_.SelectedPrinter.reset();
+        selected_.reset();
         WhenModal<frmSelectPrinter>([&](frmSelectPrinter& dialog) {
             Printers(dialog)->setCurrentIndex(2);
             Printers(dialog)->setFocus();
             c.leave(dialog);
         });
-        frmSelectPrinter dialog(nullptr, state_);
+        frmSelectPrinter dialog(nullptr, selected_);
         dialog.exec();
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(state_.SelectedPrinter, c.chosen);
+        EXPECT_EQ(selected_, c.chosen);
     }
 }
 
@@ -158,10 +159,10 @@ TEST_F(SelectPrinterTest, PrintWithoutAChoiceSaysSoThenOpensTheDialogAndPrintsNo
         dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     });
     const Surface field(50, 50);
-    PrintField(nullptr, state_, field);
+    PrintField(nullptr, selected_, field);
     EXPECT_TRUE(dialogAfterMessage);
     EXPECT_EQ(seen.size(), 1u) << "no printing error follows: nothing was sent";
-    EXPECT_EQ(state_.SelectedPrinter, "Office");
+    EXPECT_EQ(selected_, "Office");
 }
 
 } // namespace

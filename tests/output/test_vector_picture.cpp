@@ -17,12 +17,12 @@ namespace {
 constexpr int kField = 325;
 constexpr Colour kBlue = RGB(0, 0, 255);
 
-PlotState OneFormula(const std::string& formula, int32_t minX = -10, int32_t maxX = 10) {
-    PlotState state;
+Field OneFormula(const std::string& formula, int32_t minX = -10, int32_t maxX = 10) {
+    Field state;
     state.MinX = minX, state.MaxX = maxX;
-    state.FormulaText[0] = formula;
-    state.FormulaChecked[0] = -1;
-    state.FormulaColor[0] = kBlue;
+    state.Slots[0].Text = formula;
+    state.Slots[0].Marked = true;
+    state.Slots[0].Color = kBlue;
     return state;
 }
 
@@ -93,12 +93,12 @@ TEST(VectorPicture, MergedSamplesStayOnTheirStroke) {
     } cases[] = {{"Sin(X)*5", 100}, {"Sin(X)*5", 10}, {"1/X", 10}, {"Atn(X)*3", 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Formula) + " on " + std::to_string(c.Half));
-        const PlotState state = OneFormula(c.Formula, -c.Half, c.Half);
+        const Field state = OneFormula(c.Formula, -c.Half, c.Half);
         VectorPicture v(kField, kField);
         DrawFormulas(state, v, DrawHooks{});
         const auto strokes = StrokesIn(v, kBlue);
         ASSERT_FALSE(strokes.empty());
-        const CompiledFormula formula(state.FormulaText[0]);
+        const CompiledFormula formula(state.Slots[0].Text);
         const std::vector<double> xs = SampleXs(state.MinX, state.MaxX);
         size_t kept = 0, samples = 0;
         double farthest = 0;

@@ -24,12 +24,12 @@ struct Slot {
     Colour colour;
 };
 
-PlotState WithSlots(std::initializer_list<Slot> slots) {
-    PlotState s;
+Field WithSlots(std::initializer_list<Slot> slots) {
+    Field s;
     for (const Slot& slot : slots) {
-        s.FormulaText[slot.index] = slot.text;
-        s.FormulaChecked[slot.index] = -1;
-        s.FormulaColor[slot.index] = slot.colour;
+        s.Slots[slot.index].Text = slot.text;
+        s.Slots[slot.index].Marked = true;
+        s.Slots[slot.index].Color = slot.colour;
     }
     return s;
 }
@@ -47,13 +47,13 @@ struct Recorder {
     }
 };
 
-Picture Draw(const PlotState& state) {
+Picture Draw(const Field& state) {
     Surface field(kSize, kSize);
     DrawFormulas(state, field, DrawHooks{});
     return field.Image();
 }
 
-Picture GridOnly(const PlotState& state) {
+Picture GridOnly(const Field& state) {
     Surface field(kSize, kSize);
     DrawGrid(state, field);
     return field.Image();
@@ -69,7 +69,7 @@ TEST(DrawRun, DefaultFieldTakes4000SamplesByRepeatedAddition) {
 TEST(DrawRun, FormulaXIsOneDotThenOneStraightLine) {
     const Picture drawn = Draw(WithSlots({{0, "X", kBlue}}));
     Surface expected(kSize, kSize);
-    DrawGrid(PlotState{}, expected);
+    DrawGrid(Field{}, expected);
     const double last = SampleXs(-10, 10).back();
     expected.PSet(-10, -10, kBlue);
     expected.Line(-10, -10, last, last, kBlue);
@@ -77,20 +77,20 @@ TEST(DrawRun, FormulaXIsOneDotThenOneStraightLine) {
 }
 
 TEST(DrawRun, NothingVisibleIsDrawnForTheseSlots) {
-    const PlotState cases[] = {
+    const Field cases[] = {
         WithSlots({{0, "20", kBlue}}),     // wholly above the field
         WithSlots({{0, "X2", kBlue}}),     // fails at every sample
         WithSlots({{0, "   ", kBlue}}),    // blank
         WithSlots({{4, "Exp(X)", kBlue}}), // its X is replaced too
     };
-    for (const PlotState& state : cases)
+    for (const Field& state : cases)
         EXPECT_EQ(Draw(state).Pixels, GridOnly(state).Pixels);
 
-    PlotState unmarked = WithSlots({{0, "X", kBlue}});
-    unmarked.FormulaChecked[0] = 0;
+    Field unmarked = WithSlots({{0, "X", kBlue}});
+    unmarked.Slots[0].Marked = false;
     EXPECT_EQ(Draw(unmarked).Pixels, GridOnly(unmarked).Pixels);
 
-    PlotState reversed = WithSlots({{0, "X", kBlue}});
+    Field reversed = WithSlots({{0, "X", kBlue}});
     reversed.MinX = 10, reversed.MaxX = -10;
     EXPECT_EQ(Draw(reversed).Pixels, GridOnly(reversed).Pixels);
 }
@@ -133,7 +133,7 @@ TEST(DrawRun, RedDotMarksAFirstSampleOutsideAfterAnInsidePreviousSample) {
 }
 
 TEST(DrawRun, ReportsProgressSpeaksAndBeeps) {
-    PlotState state = WithSlots({{0, "X", kBlue}, {3, "X^2", kGreen}, {5, "  ", kBlue}});
+    Field state = WithSlots({{0, "X", kBlue}, {3, "X^2", kGreen}, {5, "  ", kBlue}});
     Recorder r;
     Surface field(kSize, kSize);
     DrawFormulas(state, field, r.Hooks());
@@ -146,7 +146,7 @@ TEST(DrawRun, ReportsProgressSpeaksAndBeeps) {
     EXPECT_EQ(field.DrawWidth(), 1);
 
     Recorder empty;
-    DrawFormulas(PlotState{}, field, empty.Hooks());
+    DrawFormulas(Field{}, field, empty.Hooks());
     EXPECT_EQ(empty.statuses,
               (std::vector<std::string>{"Kurvo :: Starting to draw...", "Kurvo :: Finished!"}));
     EXPECT_EQ(empty.beeps, 1);
@@ -165,7 +165,7 @@ TEST(DrawRun, NarrationThatFailsStillEndsWithTheStatusAndTheBeep) {
 }
 
 TEST(DrawRun, UndrawableFieldIsNamedInTheStatusAndDrawsNoCurve) {
-    PlotState state = WithSlots({{0, "X", kBlue}});
+    Field state = WithSlots({{0, "X", kBlue}});
     state.MinX = state.MaxX = 3;
     Recorder r;
     Surface field(kSize, kSize);
@@ -175,7 +175,7 @@ TEST(DrawRun, UndrawableFieldIsNamedInTheStatusAndDrawsNoCurve) {
 }
 
 TEST(DrawRun, PictureGrowsBetweenEventPasses) {
-    PlotState state = WithSlots({{0, "Sin(X)*5", kBlue}});
+    Field state = WithSlots({{0, "Sin(X)*5", kBlue}});
     state.MinX = -1500, state.MaxX = 1500; // 600000 samples: many milliseconds
     Surface field(kSize, kSize);
     std::set<int> seen;
@@ -199,7 +199,7 @@ TEST(DrawRun, FalseFromTheEventPassEndsTheRunAtOnce) {
 }
 
 TEST(DrawRun, NestedRunInsideAnEventPassIsTolerated) {
-    PlotState state = WithSlots({{0, "X", kBlue}, {1, "-X", kGreen}});
+    Field state = WithSlots({{0, "X", kBlue}, {1, "-X", kGreen}});
     Surface field(kSize, kSize);
     Recorder r;
     DrawHooks hooks = r.Hooks();
@@ -218,12 +218,12 @@ TEST(DrawRun, NestedRunInsideAnEventPassIsTolerated) {
 }
 
 TEST(DrawRun, FormulaEditedDuringTheRunTakesEffectAtTheNextSample) {
-    PlotState state = WithSlots({{0, "20", kBlue}});
+    Field state = WithSlots({{0, "20", kBlue}});
     Surface field(kSize, kSize);
     DrawHooks hooks;
     int passes = 0;
     hooks.ProcessEvents = [&] {
-        if (++passes == 1) state.FormulaText[0] = "X";
+        if (++passes == 1) state.Slots[0].Text = "X";
         return true;
     };
     DrawFormulas(state, field, hooks);
@@ -237,7 +237,7 @@ TEST(DrawRun, FormulaEditedBetweenSamplesTakesEffectAtTheNextSample) {
     for (const auto& [workers, editAtPass] : {std::pair{"1", 2}, {"1", 3}, {"4", 2}, {"4", 3}}) {
         SCOPED_TRACE(std::string(workers) + " workers, pass " + std::to_string(editAtPass));
         setenv("KURVO_WORKERS", workers, 1);
-        PlotState state = WithSlots({{0, "5", kBlue}});
+        Field state = WithSlots({{0, "5", kBlue}});
         Surface field(kSize, kSize);
         Recorder r;
         DrawHooks hooks = r.Hooks();
@@ -248,7 +248,7 @@ TEST(DrawRun, FormulaEditedBetweenSamplesTakesEffectAtTheNextSample) {
                 ++passesInSlot == editAtPass) {
                 const auto runs = test::RunsInRow(field.Image(), 81, kBlue); // Y = 5
                 if (runs.size() == 1) endBeforeEdit = runs[0].first + runs[0].second;
-                state.FormulaText[0] = "-5";
+                state.Slots[0].Text = "-5";
             }
             return true;
         };
@@ -278,23 +278,23 @@ TEST(DrawRun, SeveralWorkersDrawTheSamePictureAsOne) {
     const Case cases[] = {{"as stored", ""}, {"later slot edited", "-X/400"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlotState wanted =
+        Field wanted =
             WithSlots({{0, "Sin(X)*5", kBlue}, {1, "Sqr(X)/8", kGreen}, {3, "1/X", kRed}});
         wanted.MinX = -3000, wanted.MaxX = 3000;
-        if (!c.editedSlot1.empty()) wanted.FormulaText[1] = c.editedSlot1;
+        if (!c.editedSlot1.empty()) wanted.Slots[1].Text = c.editedSlot1;
         setenv("KURVO_WORKERS", "1", 1);
         const Picture one = Draw(wanted);
         setenv("KURVO_WORKERS", "4", 1);
-        PlotState state = wanted;
-        state.FormulaText[1] = "Sqr(X)/8";
+        Field state = wanted;
+        state.Slots[1].Text = "Sqr(X)/8";
         Surface field(kSize, kSize);
         Recorder r;
         DrawHooks hooks = r.Hooks();
         hooks.ProcessEvents = [&] {
             if (r.statuses.back() == "Kurvo :: Drawing function 1..." && !c.editedSlot1.empty() &&
-                state.FormulaText[1] != c.editedSlot1) {
+                state.Slots[1].Text != c.editedSlot1) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                state.FormulaText[1] = c.editedSlot1;
+                state.Slots[1].Text = c.editedSlot1;
             }
             return true;
         };
@@ -305,7 +305,7 @@ TEST(DrawRun, SeveralWorkersDrawTheSamePictureAsOne) {
 }
 
 TEST(DrawRun, XBoundsEditedBetweenSlotsTakeEffectInTheNextSlot) {
-    PlotState state = WithSlots({{0, "X", kBlue}, {1, "X", kGreen}});
+    Field state = WithSlots({{0, "X", kBlue}, {1, "X", kGreen}});
     Surface field(kSize, kSize);
     Recorder r;
     DrawHooks hooks = r.Hooks();
@@ -324,7 +324,7 @@ TEST(DrawRun, XBoundsEditedBetweenSlotsTakeEffectInTheNextSlot) {
 }
 
 TEST(DrawRun, YBoundsEditedDuringTheRunTakeEffectAfterThatEventPass) {
-    PlotState state = WithSlots({{0, "5", kBlue}});
+    Field state = WithSlots({{0, "5", kBlue}});
     state.MinX = -1500, state.MaxX = 1500; // many milliseconds, so passes fall between samples
     Surface field(kSize, kSize);
     Recorder r;

@@ -12,8 +12,8 @@ using test::RunsInRow;
 using Runs = std::vector<std::pair<int, int>>;
 constexpr int kSize = 325;
 
-PlotState Bounds(int minX, int maxX, int minY, int maxY) {
-    PlotState s;
+Field Bounds(int minX, int maxX, int minY, int maxY) {
+    Field s;
     s.MinX = minX, s.MaxX = maxX, s.MinY = minY, s.MaxY = maxY;
     return s;
 }
@@ -29,7 +29,7 @@ Runs DefaultLines(int axisAt) {
 
 TEST(Grid, DefaultFieldHas21LinesEachWayAndBothAxesThroughTheCentre) {
     Surface field(kSize, kSize);
-    DrawGrid(PlotState{}, field);
+    DrawGrid(Field{}, field);
     const Picture p = field.Image();
     // Row 8 and column 8 lie between grid lines.
     EXPECT_EQ(RunsInRow(p, 8, kGridColour), DefaultLines(162));
@@ -85,14 +85,14 @@ TEST(Grid, MinXAboveMaxXDrawsNoVerticalGridLines) {
 }
 
 TEST(Grid, BoundsThatCannotBeDrawnAreRefusedAndLeaveNoMirroredSystem) {
-    const std::pair<PlotState, int32_t> cases[] = {{Bounds(-40000, 10, -10, 10), kErrOverflow},
-                                                   {Bounds(-10, 32767, -10, 10), kErrOverflow},
-                                                   {Bounds(-10, 10, -10, 40000), kErrOverflow},
-                                                   {Bounds(3, 3, -10, 10), kErrInvalidCall},
-                                                   {Bounds(-10, 10, 7, 7), kErrInvalidCall}};
+    const std::pair<Field, int32_t> cases[] = {{Bounds(-40000, 10, -10, 10), kErrOverflow},
+                                               {Bounds(-10, 32767, -10, 10), kErrOverflow},
+                                               {Bounds(-10, 10, -10, 40000), kErrOverflow},
+                                               {Bounds(3, 3, -10, 10), kErrInvalidCall},
+                                               {Bounds(-10, 10, 7, 7), kErrInvalidCall}};
     for (const auto& [bounds, number] : cases) {
         Surface field(kSize, kSize);
-        DrawGrid(PlotState{}, field);
+        DrawGrid(Field{}, field);
         try {
             DrawGrid(bounds, field);
             ADD_FAILURE() << "bounds accepted";
@@ -126,7 +126,7 @@ void NestedRunLeftovers(Surface& field) {
 }
 
 TEST(Grid, LinesDrawnBetweenEventPassesLandAsWithoutThem) {
-    const PlotState wide = Bounds(-300, 200, -30, 10);
+    const Field wide = Bounds(-300, 200, -30, 10);
     Surface plain(kSize, kSize), paced(kSize, kSize);
     DrawGrid(wide, plain);
     int passes = 0;
@@ -146,7 +146,7 @@ TEST(Grid, LinesDrawnBetweenEventPassesLandAsWithoutThem) {
 TEST(Grid, AnEventPassThatEndsTheRunStopsTheGridInThePlottingSystem) {
     Surface field(kSize, kSize);
     int passes = 0;
-    EXPECT_FALSE(DrawGrid(PlotState{}, field, [&] {
+    EXPECT_FALSE(DrawGrid(Field{}, field, [&] {
         NestedRunLeftovers(field);
         return ++passes < 3;
     }));

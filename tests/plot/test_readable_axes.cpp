@@ -13,17 +13,17 @@ namespace {
 constexpr int kSize = 325;
 using Runs = std::vector<std::pair<int, int>>;
 
-PlotState Field(int minX, int maxX, int minY, int maxY, ViewOptions view) {
-    PlotState s;
+Field Bounded(int minX, int maxX, int minY, int maxY, ViewOptions view) {
+    Field s;
     s.MinX = minX, s.MaxX = maxX, s.MinY = minY, s.MaxY = maxY;
     s.View = view;
-    s.FormulaText[0] = "Sin(X/1000)*5000";
-    s.FormulaChecked[0] = -1;
-    s.FormulaColor[0] = RGB(0, 0, 255);
+    s.Slots[0].Text = "Sin(X/1000)*5000";
+    s.Slots[0].Marked = true;
+    s.Slots[0].Color = RGB(0, 0, 255);
     return s;
 }
 
-Picture Draw(const PlotState& state) {
+Picture Draw(const Field& state) {
     Surface field(kSize, kSize);
     DrawFormulas(state, field, DrawHooks{});
     return field.Image();
@@ -31,7 +31,7 @@ Picture Draw(const PlotState& state) {
 
 TEST(ReadableGrid, WideFieldShowsSeparateLinesAtRoundNumbers) {
     Surface field(kSize, kSize);
-    DrawGrid(Field(-30000, 30000, -30000, 30000, {false, true}), field);
+    DrawGrid(Bounded(-30000, 30000, -30000, 30000, {false, true}), field);
     const Picture p = field.Image();
     // Every 10000: 54 pixels apart, the axis at X = 0 two pixels wide; row 30 and column 30 lie
     // between lines.
@@ -40,25 +40,25 @@ TEST(ReadableGrid, WideFieldShowsSeparateLinesAtRoundNumbers) {
     EXPECT_EQ(test::RunsInColumn(p, 30, kGridColour), expected);
     // Without the option the same field is solid grey.
     Surface solid(kSize, kSize);
-    DrawGrid(Field(-30000, 30000, -30000, 30000, {}), solid);
+    DrawGrid(Bounded(-30000, 30000, -30000, 30000, {}), solid);
     EXPECT_EQ(test::RunsInRow(solid.Image(), 30, kGridColour), (Runs{{0, kSize}}));
 }
 
 TEST(ReadableGrid, LinesStandAtMultiplesOfTheStepOnAnyField) {
     // X from 5 to 1005 (step 100): the mirrored grid system must not shift the lines.
     Surface field(kSize, kSize);
-    DrawGrid(Field(5, 1005, 0, 10, {false, true}), field);
+    DrawGrid(Bounded(5, 1005, 0, 10, {false, true}), field);
     const Runs runs = test::RunsInRow(field.Image(), 8, kGridColour);
     ASSERT_EQ(runs.size(), 10u);
     EXPECT_EQ(runs.front().first, static_cast<int>((100 - 5) * 324 / 1000.0 + 0.5));
 }
 
 TEST(ReadableAxes, FieldsOfUpToFiftyLinesAndPicturesWithBothOptionsOffAreUnchanged) {
-    const Picture plain = Draw(Field(-10, 10, -10, 10, {}));
-    EXPECT_EQ(Draw(Field(-10, 10, -10, 10, {false, true})).Pixels, plain.Pixels);
+    const Picture plain = Draw(Bounded(-10, 10, -10, 10, {}));
+    EXPECT_EQ(Draw(Bounded(-10, 10, -10, 10, {false, true})).Pixels, plain.Pixels);
     // With the option off a wider field keeps a line at every whole number.
     Surface grid(kSize, kSize);
-    DrawGrid(Field(-40, 40, -10, 10, {}), grid);
+    DrawGrid(Bounded(-40, 40, -10, 10, {}), grid);
     EXPECT_EQ(test::RunsInRow(grid.Image(), 8, kGridColour).size(), 81u);
 }
 
@@ -91,11 +91,11 @@ TEST(ReadableAxes, StandardPicturesWithBothOptionsOffAreThoseOfBefore) {
              Case{{{"Sin(X/100)*50", 255}}, {-3000, 3000, -100, 100}, 0xb9241082294d70fdull},
              Case{{}, {-30000, 30000, -30000, 30000}, 0x077d6dd384e0999cull},
          }) {
-        PlotState s;
+        Field s;
         for (size_t i = 0; i < c.slots.size(); ++i) {
-            s.FormulaText[i] = c.slots[i].first;
-            s.FormulaColor[i] = c.slots[i].second;
-            s.FormulaChecked[i] = -1;
+            s.Slots[i].Text = c.slots[i].first;
+            s.Slots[i].Color = c.slots[i].second;
+            s.Slots[i].Marked = true;
         }
         SetBounds(s, c.bounds);
         EXPECT_EQ(hashOf(Draw(s)), c.hash) << (c.slots.empty() ? "grid" : c.slots[0].first);
@@ -118,7 +118,7 @@ TEST(AxisNumbers, LabelGridLinesAtAReadableSpacingWithoutCoveringEachOther) {
                    "10000", "20000", "30000"}},
              Case{{0, 1, 5, 6}, false, {"0", "1", "6"}},
          }) {
-        PlotState s;
+        Field s;
         SetBounds(s, c.bounds);
         const auto stepX = GridStep(c.bounds.MinX, c.bounds.MaxX, c.readable);
         const auto stepY = GridStep(c.bounds.MinY, c.bounds.MaxY, c.readable);
@@ -143,12 +143,12 @@ TEST(AxisNumbers, LabelGridLinesAtAReadableSpacingWithoutCoveringEachOther) {
 }
 
 TEST(AxisNumbers, AreDrawnIntoTheFieldUnderTheCurves) {
-    const Picture p = Draw(Field(-10, 10, -10, 10, {true, false}));
+    const Picture p = Draw(Bounded(-10, 10, -10, 10, {true, false}));
     // "0" under the vertical axis along the bottom: its box (cleared to white) interrupts the
     // axis, and its ink is black.
     const int black = test::CountColour(p, RGB(0, 0, 0));
     EXPECT_GT(black, 200);
-    PlotState s = Field(-10, 10, -10, 10, {});
+    Field s = Bounded(-10, 10, -10, 10, {});
     const std::vector<AxisLabel> labels = AxisLabels(s, kSize, kSize, 1, 1);
     int ink = 0;
     for (const AxisLabel& label : labels)

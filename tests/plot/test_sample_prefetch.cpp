@@ -13,18 +13,18 @@ namespace {
 
 constexpr int kWorkers = 4;
 
-PlotState Slots(std::initializer_list<const char*> texts, int32_t minX, int32_t maxX) {
-    PlotState state;
+Field Slots(std::initializer_list<const char*> texts, int32_t minX, int32_t maxX) {
+    Field state;
     state.MinX = minX, state.MaxX = maxX;
     int i = 0;
     for (const char* text : texts) {
-        state.FormulaText[i] = text;
-        state.FormulaChecked[i++] = -1;
+        state.Slots[i].Text = text;
+        state.Slots[i++].Marked = true;
     }
     return state;
 }
 
-SampleField FieldOf(const PlotState& state) {
+SampleField FieldOf(const Field& state) {
     return {static_cast<double>(state.MinX), static_cast<double>(state.MaxX)};
 }
 
@@ -34,7 +34,7 @@ bool SameBits(const EvalResult& a, const EvalResult& b) {
 
 // Takes every block of a slot as the drawing does and compares each Y, bit for bit, with the
 // one-sample evaluation of `text`; gives how many samples there were.
-size_t ExpectSlotAsEvaluated(SamplePrefetch& prefetch, const PlotState& state, int slot,
+size_t ExpectSlotAsEvaluated(SamplePrefetch& prefetch, const Field& state, int slot,
                              const char* text) {
     const CompiledFormula formula(text);
     double xs[kSampleBlock];
@@ -58,12 +58,12 @@ size_t ExpectSlotAsEvaluated(SamplePrefetch& prefetch, const PlotState& state, i
 // Past the 2^20 samples whose rounding steps are kept, on both sides of zero, and with slots
 // that fail on part of the field: every block as one thread works it out.
 TEST(SamplePrefetch, WorkersGiveEveryYBitForBitAsOneThread) {
-    const PlotState state = Slots({"Sin(X)*5", "Sqr(X)*3", "1/X", "X^3/50-X"}, -3000, 3000);
+    const Field state = Slots({"Sin(X)*5", "Sqr(X)*3", "1/X", "X^3/50-X"}, -3000, 3000);
     SamplePrefetch prefetch(kWorkers);
     ASSERT_TRUE(prefetch.Active());
     for (int slot = 0; slot < 4; ++slot) {
-        prefetch.Follow(state, slot, 0, FieldOf(state), state.FormulaText[slot]);
-        EXPECT_EQ(ExpectSlotAsEvaluated(prefetch, state, slot, state.FormulaText[slot].c_str()),
+        prefetch.Follow(state, slot, 0, FieldOf(state), state.Slots[slot].Text);
+        EXPECT_EQ(ExpectSlotAsEvaluated(prefetch, state, slot, state.Slots[slot].Text.c_str()),
                   SampleXs(state.MinX, state.MaxX).size());
     }
 }
@@ -71,33 +71,33 @@ TEST(SamplePrefetch, WorkersGiveEveryYBitForBitAsOneThread) {
 TEST(SamplePrefetch, AnEditDropsTheBlocksItMakesWrong) {
     struct Case {
         const char* name;
-        void (*edit)(PlotState&);
+        void (*edit)(Field&);
         const char* slot1; // what slot 1 must then show
     };
     const Case cases[] = {
-        {"text of a later slot", [](PlotState& s) { s.FormulaText[1] = "X*3"; }, "X*3"},
-        {"X bounds", [](PlotState& s) { s.MinX = -4, s.MaxX = 6; }, "X*2"},
+        {"text of a later slot", [](Field& s) { s.Slots[1].Text = "X*3"; }, "X*3"},
+        {"X bounds", [](Field& s) { s.MinX = -4, s.MaxX = 6; }, "X*2"},
         {"a later slot unmarked, the next one marked",
-         [](PlotState& s) { s.FormulaChecked[1] = 0, s.FormulaChecked[2] = -1; }, "Cos(X)"},
+         [](Field& s) { s.Slots[1].Marked = false, s.Slots[2].Marked = true; }, "Cos(X)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlotState state = Slots({"X", "X*2", "Cos(X)"}, -10, 10);
-        state.FormulaChecked[2] = 0;
+        Field state = Slots({"X", "X*2", "Cos(X)"}, -10, 10);
+        state.Slots[2].Marked = false;
         SamplePrefetch prefetch(kWorkers);
         prefetch.Follow(state, 0, 0, FieldOf(state), "X");
         ExpectSlotAsEvaluated(prefetch, state, 0, "X");
         // Time for the workers to have evaluated the next slot as it was.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         c.edit(state);
-        const int next = state.FormulaChecked[1] != 0 ? 1 : 2;
-        prefetch.Follow(state, next, 0, FieldOf(state), state.FormulaText[next]);
+        const int next = state.Slots[1].Marked ? 1 : 2;
+        prefetch.Follow(state, next, 0, FieldOf(state), state.Slots[next].Text);
         ExpectSlotAsEvaluated(prefetch, state, next, c.slot1);
     }
 }
 
 TEST(SamplePrefetch, TheRestOfASlotEditedInTheMiddleIsEvaluatedAgain) {
-    const PlotState state = Slots({"X"}, -100, 100); // 157 blocks
+    const Field state = Slots({"X"}, -100, 100); // 157 blocks
     SamplePrefetch prefetch(kWorkers);
     prefetch.Follow(state, 0, 0, FieldOf(state), "X");
     double xs[kSampleBlock];
@@ -121,7 +121,7 @@ TEST(SamplePrefetch, TheRestOfASlotEditedInTheMiddleIsEvaluatedAgain) {
 }
 
 TEST(SamplePrefetch, OneWorkerOrASlotOutsideThePlanLeavesTheBlockToTheCaller) {
-    const PlotState state = Slots({"X", "X*2"}, -10, 10);
+    const Field state = Slots({"X", "X*2"}, -10, 10);
     double xs[kSampleBlock];
     EvalResult own[kSampleBlock];
     double x = state.MinX;

@@ -8,11 +8,11 @@ namespace {
 
 constexpr int kSize = 325;
 
-PlotState OneSlot(const char* formula, FieldBounds bounds = {-10, 10, -10, 10}) {
-    PlotState s;
-    s.FormulaText[3] = formula;
-    s.FormulaChecked[3] = -1;
-    s.FormulaColor[3] = RGB(0, 0, 255);
+Field OneSlot(const char* formula, FieldBounds bounds = {-10, 10, -10, 10}) {
+    Field s;
+    s.Slots[3].Text = formula;
+    s.Slots[3].Marked = true;
+    s.Slots[3].Color = RGB(0, 0, 255);
     SetBounds(s, bounds);
     return s;
 }
@@ -69,19 +69,19 @@ TEST(CurveTracer, FollowsTheCurveAsTheRunDrawsIt) {
     EXPECT_FALSE(traced->Y.Ok);
     EXPECT_TRUE(traced->Text().ends_with(") = fail")) << traced->Text();
     // Unmarked and blank slots draw nothing, so nothing is traced for them.
-    PlotState off = OneSlot("X");
-    off.FormulaChecked[3] = 0;
-    off.FormulaText[5] = "   ";
-    off.FormulaChecked[5] = -1;
+    Field off = OneSlot("X");
+    off.Slots[3].Marked = false;
+    off.Slots[5].Text = "   ";
+    off.Slots[5].Marked = true;
     EXPECT_FALSE(CurveTracer(off, kSize, kSize).At(map.PixelX(0), map.PixelY(0)));
 }
 
 TEST(CurveTracer, NearestCurveWinsAndALaterSlotOnATie) {
-    PlotState s = OneSlot("X");
-    s.FormulaText[7] = "X";
-    s.FormulaChecked[7] = -1;
-    s.FormulaText[9] = "X+0.25";
-    s.FormulaChecked[9] = -1;
+    Field s = OneSlot("X");
+    s.Slots[7].Text = "X";
+    s.Slots[7].Marked = true;
+    s.Slots[9].Text = "X+0.25";
+    s.Slots[9].Marked = true;
     const CurveTracer tracer(s, kSize, kSize);
     const FieldMapping map({-10, 10, -10, 10}, kSize, kSize);
     EXPECT_EQ(tracer.At(map.PixelX(2), map.PixelY(2))->Slot, 7);

@@ -52,19 +52,19 @@ TEST_F(ConfigCli, RewritesAnyFormOfTheFileInTheWritersForm) {
     const CliResult run = Config(In() + " " + Out());
     EXPECT_EQ(run.exitCode, 0) << run.err;
 
-    PlotState expected;
+    Field expected;
     for (int i = 0; i < kSlotCount; ++i) {
-        expected.FormulaText[i] = "X+" + std::to_string(i);
-        expected.FormulaColor[i] = i;
-        expected.FormulaChecked[i] = -1;
+        expected.Slots[i].Text = "X+" + std::to_string(i);
+        expected.Slots[i].Color = i;
+        expected.Slots[i].Marked = true;
     }
     expected.MinX = -4, expected.MinY = -5, expected.MaxX = 6, expected.MaxY = 7;
     EXPECT_EQ(ReadFile(Out()), ConfigText(expected));
 }
 
 TEST_F(ConfigCli, FailedReadIsReportedAndTheRestKeepsTheDefaults) {
-    PlotState stored;
-    stored.FormulaText[0] = "Sin(X)";
+    Field stored;
+    stored.Slots[0].Text = "Sin(X)";
     stored.MinX = -3;
     std::string text = ConfigText(stored);
     const size_t field = text.find("<FieldConfig>");
@@ -74,16 +74,16 @@ TEST_F(ConfigCli, FailedReadIsReportedAndTheRestKeepsTheDefaults) {
     const CliResult run = Config(In() + " " + Out());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("error 91"), std::string::npos) << run.err;
-    PlotState expected;
-    expected.FormulaText[0] = "Sin(X)";
+    Field expected;
+    expected.Slots[0].Text = "Sin(X)";
     EXPECT_EQ(ReadFile(Out()), ConfigText(expected));
 }
 
 // A character reference for a carriage return, as another writer may have put it: the text
 // keeps it, and rewriting the rewritten file changes nothing.
 TEST_F(ConfigCli, ACarriageReturnSurvivesEveryRewrite) {
-    PlotState stored;
-    stored.FormulaText[0] = "@";
+    Field stored;
+    stored.Slots[0].Text = "@";
     std::string text = ConfigText(stored);
     text.replace(text.find('@'), 1, "X&#13;&#9;&#1;");
     WriteFile(In(), text);
@@ -92,20 +92,19 @@ TEST_F(ConfigCli, ACarriageReturnSurvivesEveryRewrite) {
     ASSERT_EQ(Config(Out() + " " + again).exitCode, 0);
     EXPECT_EQ(ReadFile(again), ReadFile(Out()));
 
-    PlotState read;
-    read.ConfigPath = again;
-    LoadConfig(read, '.');
-    EXPECT_EQ(read.FormulaText[0], "X\r\t\x01");
+    Field read;
+    LoadConfig(read, again, '.');
+    EXPECT_EQ(read.Slots[0].Text, "X\r\t\x01");
 }
 
 TEST_F(ConfigCli, MissingInputWritesTheDefaults) {
     const CliResult run = Config(In() + " " + Out());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(ReadFile(Out()), ConfigText(PlotState{}));
+    EXPECT_EQ(ReadFile(Out()), ConfigText(Field{}));
 }
 
 TEST_F(ConfigCli, UnwritableOutputAndWrongArgumentsFail) {
-    WriteFile(In(), ConfigText(PlotState{}));
+    WriteFile(In(), ConfigText(Field{}));
     CliResult run = Config(In() + " " + (folder.Path() / "no/such/out.xml").string());
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("no/such/out.xml"), std::string::npos) << run.err;

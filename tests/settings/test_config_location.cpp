@@ -55,34 +55,32 @@ int ChangesSurviveInTheUsersFolder(const std::string& folder, const std::string&
     const std::string defaults = ReadFile(folder + "Config.XML");
     const std::string own = home + "/.config/kurvo/Config.XML";
 
-    PlotState first;
-    first.AppFolder = folder;
-    SetConfigPath(first);
-    if (first.ConfigReadPath != folder + "Config.XML" || first.ConfigPath != own) return 1;
-    LoadConfig(first);
-    if (first.FormulaText[0] != "Sin(X)") return 2; // the defaults were read
-    first.FormulaText[3] = "X^3";
+    const ConfigLocation firstRun = FindConfig(folder);
+    if (firstRun.Read != folder + "Config.XML" || firstRun.Write != own) return 1;
+    Field first;
+    LoadConfig(first, firstRun.Read);
+    if (first.Slots[0].Text != "Sin(X)") return 2; // the defaults were read
+    first.Slots[3].Text = "X^3";
     first.MaxY = 42;
-    SaveConfig(first);
+    SaveConfig(first, firstRun.Write, folder);
     if (ReadFile(folder + "Config.XML") != defaults) return 3;
     if (ReadFile(own) != ConfigText(first)) return 4;
     struct stat st {};
     if (stat((home + "/.config/kurvo").c_str(), &st) != 0 || (st.st_mode & 0777) != 0700) return 5;
 
-    PlotState second;
-    second.AppFolder = folder;
-    SetConfigPath(second);
-    if (second.ConfigReadPath != own || second.ConfigPath != own) return 6;
-    LoadConfig(second);
-    if (second.FormulaText[3] != "X^3" || second.MaxY != 42) return 7;
+    const ConfigLocation secondRun = FindConfig(folder);
+    if (secondRun.Read != own || secondRun.Write != own) return 6;
+    Field second;
+    LoadConfig(second, secondRun.Read);
+    if (second.Slots[3].Text != "X^3" || second.MaxY != 42) return 7;
     return 0;
 }
 
 class ConfigLocationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        PlotState defaults;
-        defaults.FormulaText[0] = "Sin(X)";
+        Field defaults;
+        defaults.Slots[0].Text = "Sin(X)";
         WriteFile(folder_.Path() / "Config.XML", ConfigText(defaults));
         std::filesystem::create_directory(home_);
         // The folder the program lives in belongs to someone else; the home is the user's.

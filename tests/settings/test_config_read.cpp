@@ -18,23 +18,28 @@ using test::TempFolder;
 using test::WriteFile;
 
 // Every value differs from its counterpart in Before(), so a test sees each assignment.
-PlotState Stored() {
-    PlotState s;
+Field Stored() {
+    Field s;
     for (int i = 0; i < kSlotCount; ++i) {
-        s.FormulaText[i] = "X*" + std::to_string(i + 1);
-        s.FormulaColor[i] = 1000 * i + 7;
-        s.FormulaChecked[i] = i % 2 == 0 ? -1 : 0;
+        s.Slots[i].Text = "X*" + std::to_string(i + 1);
+        s.Slots[i].Color = 1000 * i + 7;
+        s.Slots[i].Marked = i % 2 == 0;
     }
     s.MinX = -7, s.MinY = -5, s.MaxX = 6, s.MaxY = 8;
     return s;
 }
 
-PlotState Before() {
-    PlotState s;
+void SetTexts(Field& s, const std::array<std::string, kSlotCount>& texts) {
+    for (int i = 0; i < kSlotCount; ++i)
+        s.Slots[i].Text = texts[i];
+}
+
+Field Before() {
+    Field s;
     for (int i = 0; i < kSlotCount; ++i) {
-        s.FormulaText[i] = "old";
-        s.FormulaColor[i] = 1;
-        s.FormulaChecked[i] = i % 2 == 0 ? 0 : -1;
+        s.Slots[i].Text = "old";
+        s.Slots[i].Color = 1;
+        s.Slots[i].Marked = i % 2 != 0;
     }
     return s;
 }
@@ -69,24 +74,23 @@ pugi::xml_node Slot(pugi::xml_document& doc, int i) {
 class ConfigRead : public ::testing::Test {
   protected:
     void SetUp() override { Reset(); }
-    void Reset() {
-        state = Before();
-        state.AppFolder = folder.AsAppFolder();
-        SetConfigPath(state);
-    }
+    void Reset() { state = Before(); }
     void Load(const std::string& fileText, char separator = '.') {
-        WriteFile(state.ConfigPath, fileText);
-        LoadConfig(state, separator);
+        WriteFile(path, fileText);
+        LoadConfig(state, path, separator);
     }
 
     TempFolder folder;
-    PlotState state;
+    const std::string path = FindConfig(folder.AsAppFolder()).Write;
+    Field state;
 };
 
-void ExpectSameSettings(const PlotState& actual, const PlotState& expected) {
-    EXPECT_EQ(actual.FormulaText, expected.FormulaText);
-    EXPECT_EQ(actual.FormulaColor, expected.FormulaColor);
-    EXPECT_EQ(actual.FormulaChecked, expected.FormulaChecked);
+void ExpectSameSettings(const Field& actual, const Field& expected) {
+    for (int i = 0; i < kSlotCount; ++i) {
+        EXPECT_EQ(actual.Slots[i].Text, expected.Slots[i].Text) << "slot " << i;
+        EXPECT_EQ(actual.Slots[i].Color, expected.Slots[i].Color) << "slot " << i;
+        EXPECT_EQ(actual.Slots[i].Marked, expected.Slots[i].Marked) << "slot " << i;
+    }
     EXPECT_EQ(actual.MinX, expected.MinX);
     EXPECT_EQ(actual.MinY, expected.MinY);
     EXPECT_EQ(actual.MaxX, expected.MaxX);
@@ -94,70 +98,43 @@ void ExpectSameSettings(const PlotState& actual, const PlotState& expected) {
 }
 
 TEST(ConfigPath, IsTheProgramFolderAndTheFileName) {
-    PlotState s;
-    s.AppFolder = "/opt/kurvo/";
-    SetConfigPath(s);
-    EXPECT_EQ(s.ConfigPath, "/opt/kurvo/Config.XML");
+    EXPECT_EQ(FindConfig("/opt/kurvo/").Write, "/opt/kurvo/Config.XML");
 }
 
 TEST_F(ConfigRead, RoundTripKeepsEverySlotAndBound) {
-    PlotState saved = Stored();
-    saved.FormulaText = {
-        "",
-        "<",
-        ">",
-        "&",
-        "Sin(X) < 1 & X > 0 && \"q\" 'a'",
-        "Sqr(X) * \xCF\x80 \xE2\x80\x94 \xC3\xA4\xC3\xB6\xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC",
-        "]]> <![CDATA[ x",
-        "",
-        "X^2",
-        "&amp; stays text",
-        "Abs(X)",
-        "  padded  ",
-        "Cos(X)/2"};
-    saved.FormulaChecked[7] = -1; // a marked empty slot
-    saved.FormulaChecked[8] = 1;  // any non-zero counts as on and comes back as true
-    saved.FormulaColor[0] = 16777215;
-    saved.FormulaColor[1] = 2147483647;
-    saved.FormulaColor[2] = -2147483647 - 1;
+    Field saved = Stored();
+    SetTexts(saved,
+             {"", "<", ">", "&", "Sin(X) < 1 & X > 0 && \"q\" 'a'",
+              "Sqr(X) * \xCF\x80 \xE2\x80\x94 \xC3\xA4\xC3\xB6\xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC",
+              "]]> <![CDATA[ x", "", "X^2", "&amp; stays text", "Abs(X)", "  padded  ",
+              "Cos(X)/2"});
+    saved.Slots[7].Marked = true; // a marked empty slot
+    saved.Slots[0].Color = 16777215;
+    saved.Slots[1].Color = 2147483647;
+    saved.Slots[2].Color = -2147483647 - 1;
     saved.MinX = -2147483647 - 1, saved.MinY = -3, saved.MaxX = 2147483647, saved.MaxY = 0;
-    saved.ConfigPath = state.ConfigPath;
-    SaveConfig(saved);
-    LoadConfig(state, '.');
+    SaveConfig(saved, path);
+    LoadConfig(state, path, '.');
 
-    PlotState expected = saved;
-    expected.FormulaChecked[8] = -1;
-    ExpectSameSettings(state, expected);
+    ExpectSameSettings(state, saved);
 }
 
 // A reader turns a raw carriage return into a line feed, and XML cannot hold most control
 // characters raw at all: each must come back byte for byte, and a second save must write the
 // very same file.
 TEST_F(ConfigRead, ControlCharactersComeBackAndTheFileStaysTheSame) {
-    PlotState saved = Stored();
-    saved.FormulaText = {"X\r",
-                         "\r",
-                         "Sin(X)\r\nCos(X)",
-                         "\r\r\n\n\r",
-                         "\t",
-                         "\tX\t",
-                         "\n",
-                         "1\x01\x02\x07\x08+2",
-                         "\x0B\x0C\x0E\x1B\x1F",
-                         "X\x7F",
-                         "\r<&>\r",
-                         "\x01",
-                         "X"};
-    saved.ConfigPath = state.ConfigPath;
-    SaveConfig(saved);
-    const std::string first = test::ReadFile(state.ConfigPath);
-    LoadConfig(state, '.');
+    Field saved = Stored();
+    SetTexts(saved,
+             {"X\r", "\r", "Sin(X)\r\nCos(X)", "\r\r\n\n\r", "\t", "\tX\t", "\n",
+              "1\x01\x02\x07\x08+2", "\x0B\x0C\x0E\x1B\x1F", "X\x7F", "\r<&>\r", "\x01", "X"});
+    SaveConfig(saved, path);
+    const std::string first = test::ReadFile(path);
+    LoadConfig(state, path, '.');
     for (int i = 0; i < kSlotCount; ++i)
-        EXPECT_EQ(state.FormulaText[i], saved.FormulaText[i]) << "slot " << i;
+        EXPECT_EQ(state.Slots[i].Text, saved.Slots[i].Text) << "slot " << i;
 
-    SaveConfig(state);
-    EXPECT_EQ(test::ReadFile(state.ConfigPath), first);
+    SaveConfig(state, path);
+    EXPECT_EQ(test::ReadFile(path), first);
     pugi::xml_document doc;
     EXPECT_TRUE(doc.load_string(first.c_str())) << "the file is well-formed";
 }
@@ -216,9 +193,9 @@ TEST_F(ConfigRead, FormulaOutsideFormulaConfigTakesItsPlaceInDocumentOrder) {
         auto root = d.document_element();
         root.prepend_move(Slot(d, 12)); // now the first Formula of the document
     }));
-    EXPECT_EQ(state.FormulaText[0], Stored().FormulaText[12]);
-    EXPECT_EQ(state.FormulaText[1], Stored().FormulaText[0]);
-    EXPECT_EQ(state.FormulaText[12], Stored().FormulaText[11]);
+    EXPECT_EQ(state.Slots[0].Text, Stored().Slots[12].Text);
+    EXPECT_EQ(state.Slots[1].Text, Stored().Slots[0].Text);
+    EXPECT_EQ(state.Slots[12].Text, Stored().Slots[11].Text);
 }
 
 TEST_F(ConfigRead, FormulaTextIsAllTheTextInsideTheElement) {
@@ -243,7 +220,7 @@ TEST_F(ConfigRead, FormulaTextIsAllTheTextInsideTheElement) {
         {"elements nested deeper than the stack", "Sin(X)" + deep, "Sin(X)*2"},
     };
     const std::string own = ConfigText(Stored());
-    const std::string element = "<FormulaText>" + Stored().FormulaText[2] + "</FormulaText>";
+    const std::string element = "<FormulaText>" + Stored().Slots[2].Text + "</FormulaText>";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
@@ -251,7 +228,7 @@ TEST_F(ConfigRead, FormulaTextIsAllTheTextInsideTheElement) {
         text.replace(text.find(element), element.size(),
                      "<FormulaText>" + c.inside + "</FormulaText>");
         Load(text);
-        EXPECT_EQ(state.FormulaText[2], c.expected);
+        EXPECT_EQ(state.Slots[2].Text, c.expected);
         EXPECT_EQ(state.MaxY, Stored().MaxY);
     }
 }
@@ -263,15 +240,15 @@ struct Reading {
 };
 
 TEST_F(ConfigRead, MarkIsOnExactlyWhenTheStrictNumberIsOne) {
-    const Reading cases[] = {{"1", '.', -1},   {"0", '.', 0},    {"-1", '.', 0},   {"2", '.', 0},
-                             {"1.0", '.', -1}, {" 1 ", '.', -1}, {"1,0", ',', -1}, {"0.5", '.', 0},
-                             {"&H1", '.', -1}, {"1e0", '.', -1}};
+    const Reading cases[] = {{"1", '.', 1},   {"0", '.', 0},   {"-1", '.', 0},  {"2", '.', 0},
+                             {"1.0", '.', 1}, {" 1 ", '.', 1}, {"1,0", ',', 1}, {"0.5", '.', 0},
+                             {"&H1", '.', 1}, {"1e0", '.', 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Reset();
         Load(Edited([&](auto& d) { Slot(d, 0).child("FormulaChecked").text().set(c.text); }),
              c.separator);
-        EXPECT_EQ(state.FormulaChecked[0], c.expected);
+        EXPECT_EQ(state.Slots[0].Marked, c.expected == 1);
     }
 }
 
@@ -287,7 +264,7 @@ TEST_F(ConfigRead, ColourIsTheLeadingNumberRoundedHalfToEven) {
                  if (*c.text) colour.text().set(c.text);
              }),
              c.separator);
-        EXPECT_EQ(state.FormulaColor[0], c.expected);
+        EXPECT_EQ(state.Slots[0].Color, c.expected);
     }
 }
 
@@ -304,14 +281,14 @@ TEST_F(ConfigRead, BoundIsTheStrictNumberRoundedHalfToEven) {
 
 // The read assigns in this order: for each slot text, colour and mark, then MinX, MinY, MaxX,
 // MaxY. A failure after n assignments leaves the first n from the file and the rest as before.
-void ExpectFirstAssignments(const PlotState& s, int n) {
-    const PlotState from = Stored(), before = Before();
+void ExpectFirstAssignments(const Field& s, int n) {
+    const Field from = Stored(), before = Before();
     int k = 0;
-    auto source = [&]() -> const PlotState& { return k++ < n ? from : before; };
+    auto source = [&]() -> const Field& { return k++ < n ? from : before; };
     for (size_t i = 0; i < kSlotCount; ++i) {
-        EXPECT_EQ(s.FormulaText[i], source().FormulaText[i]) << "slot " << i;
-        EXPECT_EQ(s.FormulaColor[i], source().FormulaColor[i]) << "slot " << i;
-        EXPECT_EQ(s.FormulaChecked[i], source().FormulaChecked[i]) << "slot " << i;
+        EXPECT_EQ(s.Slots[i].Text, source().Slots[i].Text) << "slot " << i;
+        EXPECT_EQ(s.Slots[i].Color, source().Slots[i].Color) << "slot " << i;
+        EXPECT_EQ(s.Slots[i].Marked, source().Slots[i].Marked) << "slot " << i;
     }
     EXPECT_EQ(s.MinX, source().MinX);
     EXPECT_EQ(s.MinY, source().MinY);
@@ -376,10 +353,10 @@ TEST_F(ConfigRead, FailureStopsTheReadAndKeepsWhatWasAssigned) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
-        std::filesystem::remove(state.ConfigPath);
-        if (c.present) WriteFile(state.ConfigPath, c.text);
+        std::filesystem::remove(path);
+        if (c.present) WriteFile(path, c.text);
         try {
-            LoadConfig(state, '.');
+            LoadConfig(state, path, '.');
             ADD_FAILURE() << "no failure";
         } catch (const VbError& e) {
             EXPECT_EQ(e.Number, c.error);

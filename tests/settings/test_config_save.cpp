@@ -27,10 +27,10 @@ std::string EmptySlot() {
 }
 
 TEST(ConfigWriter, WritesTheCompactTreeWithoutDeclaration) {
-    PlotState s;
-    s.FormulaText[0] = "Sin(X)*5";
-    s.FormulaColor[0] = 255;
-    s.FormulaChecked[0] = -1;
+    Field s;
+    s.Slots[0].Text = "Sin(X)*5";
+    s.Slots[0].Color = 255;
+    s.Slots[0].Marked = true;
     std::string expected = "<Kurvo><FormulaConfig><Formula><FormulaText>Sin(X)*5</FormulaText>"
                            "<FormulaColor>255</FormulaColor><FormulaChecked>1</FormulaChecked>"
                            "</Formula>";
@@ -42,8 +42,8 @@ TEST(ConfigWriter, WritesTheCompactTreeWithoutDeclaration) {
 }
 
 TEST(ConfigWriter, EscapesReservedCharactersAndKeepsUtf8) {
-    PlotState s;
-    s.FormulaText[0] = "X<1 & X>0 \xC3\xA9";
+    Field s;
+    s.Slots[0].Text = "X<1 & X>0 \xC3\xA9";
     EXPECT_NE(ConfigText(s).find("<FormulaText>X&lt;1 &amp; X&gt;0 \xC3\xA9</FormulaText>"),
               std::string::npos);
 }
@@ -51,57 +51,59 @@ TEST(ConfigWriter, EscapesReservedCharactersAndKeepsUtf8) {
 class ConfigSave : public ::testing::Test {
   protected:
     void SetUp() override {
-        state.AppFolder = folder.AsAppFolder();
-        SetConfigPath(state);
-        state.FormulaText[0] = "Sin(X)";
-        WriteFile(state.ConfigPath, oldBytes);
+        appFolder = folder.AsAppFolder();
+        path = FindConfig(appFolder).Write;
+        state.Slots[0].Text = "Sin(X)";
+        WriteFile(path, oldBytes);
     }
 
     // Saves a state the old file does not hold and expects the save to fail with the old file
     // whole and nothing else in its folder.
     void ExpectFailedSaveKeepsOldFile(const std::filesystem::path& folderPath) {
-        state.FormulaText[1] = std::string(200000, 'X');
+        state.Slots[1].Text = std::string(200000, 'X');
         try {
-            SaveConfig(state);
+            SaveConfig(state, path, appFolder);
             ADD_FAILURE() << "the save did not fail";
         } catch (const VbError& e) {
             EXPECT_EQ(e.Number, kErrPathFileAccess);
             EXPECT_EQ(e.Source, "mdlXML.SaveConfig");
-            EXPECT_NE(e.Description.find(state.ConfigPath), std::string::npos);
+            EXPECT_NE(e.Description.find(path), std::string::npos);
         }
-        EXPECT_EQ(ReadFile(state.ConfigPath), oldBytes);
+        EXPECT_EQ(ReadFile(path), oldBytes);
         EXPECT_EQ(FileNames(folderPath), std::set<std::string>{"Config.XML"});
     }
 
     TempFolder folder;
-    PlotState state;
+    std::string appFolder; // the program folder
+    std::string path;      // its Config.XML
+    Field state;
     const std::string oldBytes = "<Kurvo><old/></Kurvo>";
 };
 
 TEST_F(ConfigSave, ReplacesTheFileAndKeepsItsPermissions) {
-    ASSERT_EQ(chmod(state.ConfigPath.c_str(), 0640), 0);
-    SaveConfig(state);
-    EXPECT_EQ(ReadFile(state.ConfigPath), ConfigText(state));
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    SaveConfig(state, path, appFolder);
+    EXPECT_EQ(ReadFile(path), ConfigText(state));
     EXPECT_EQ(FileNames(folder.Path()), std::set<std::string>{"Config.XML"});
     struct stat st {};
-    ASSERT_EQ(stat(state.ConfigPath.c_str(), &st), 0);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(ConfigSave, CreatesAMissingFileReadableAsUsual) {
-    std::filesystem::remove(state.ConfigPath);
+    std::filesystem::remove(path);
     const mode_t mask = umask(022);
-    SaveConfig(state);
+    SaveConfig(state, path, appFolder);
     umask(mask);
-    EXPECT_EQ(ReadFile(state.ConfigPath), ConfigText(state));
+    EXPECT_EQ(ReadFile(path), ConfigText(state));
     struct stat st {};
-    ASSERT_EQ(stat(state.ConfigPath.c_str(), &st), 0);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(ConfigSave, MissingFolderFails) {
-    state.ConfigPath = folder.AsAppFolder() + "gone/Config.XML";
-    EXPECT_THROW(SaveConfig(state), VbError);
+    path = folder.AsAppFolder() + "gone/Config.XML";
+    EXPECT_THROW(SaveConfig(state, path, appFolder), VbError);
     EXPECT_EQ(ReadFile(folder.Path() / "Config.XML"), oldBytes);
 }
 
@@ -127,10 +129,10 @@ class ConfigSaveOnTmpfs : public ConfigSave {
         if (geteuid() != 0 || mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs here";
         mounted = true;
-        state.AppFolder = mountPoint.string() + "/";
-        SetConfigPath(state);
-        state.FormulaText[0] = "Sin(X)";
-        WriteFile(state.ConfigPath, oldBytes);
+        appFolder = mountPoint.string() + "/";
+        path = FindConfig(appFolder).Write;
+        state.Slots[0].Text = "Sin(X)";
+        WriteFile(path, oldBytes);
     }
     void TearDown() override {
         if (mounted) umount2(mountPoint.c_str(), MNT_DETACH);
@@ -153,11 +155,11 @@ TEST_F(ConfigSave, ALinkKeepsPointingAtTheFileItNames) {
     // The user keeps the settings elsewhere and links them in, relative to the program folder.
     const std::filesystem::path kept = folder.Path() / "settings" / "kurvo.xml";
     std::filesystem::create_directory(kept.parent_path());
-    std::filesystem::rename(state.ConfigPath, kept);
-    std::filesystem::create_symlink("settings/kurvo.xml", state.ConfigPath);
+    std::filesystem::rename(path, kept);
+    std::filesystem::create_symlink("settings/kurvo.xml", path);
 
-    SaveConfig(state);
-    EXPECT_EQ(std::filesystem::read_symlink(state.ConfigPath), "settings/kurvo.xml");
+    SaveConfig(state, path, appFolder);
+    EXPECT_EQ(std::filesystem::read_symlink(path), "settings/kurvo.xml");
     EXPECT_EQ(ReadFile(kept), ConfigText(state));
     EXPECT_EQ(FileNames(folder.Path()), (std::set<std::string>{"Config.XML", "settings"}));
     EXPECT_EQ(FileNames(kept.parent_path()), std::set<std::string>{"kurvo.xml"});
@@ -167,23 +169,23 @@ TEST_F(ConfigSave, ALinkKeepsPointingAtTheFileItNames) {
 // would let the save replace it. Root may write any file, so a run as root checks it once more
 // as an ordinary user. Gives 0, or the number of the check that failed (for a forked child).
 int ReadOnlyConfigIsKept(const std::filesystem::path& folderPath) {
-    PlotState s;
-    s.AppFolder = folderPath.string() + "/";
-    SetConfigPath(s);
+    Field s;
+    const std::string appFolder = folderPath.string() + "/";
+    const std::string path = FindConfig(appFolder).Write;
     const std::string old = "<Kurvo><old/></Kurvo>";
-    WriteFile(s.ConfigPath, old);
-    if (chmod(s.ConfigPath.c_str(), 0444) != 0) return 1;
-    s.FormulaText[0] = "Sin(X)";
+    WriteFile(path, old);
+    if (chmod(path.c_str(), 0444) != 0) return 1;
+    s.Slots[0].Text = "Sin(X)";
     try {
-        SaveConfig(s);
+        SaveConfig(s, path, appFolder);
         return 2;
     } catch (const VbError& e) {
         if (e.Number != 75 || e.Source != "mdlXML.SaveConfig") return 3;
-        if (e.Description.find(s.ConfigPath) == std::string::npos) return 4;
+        if (e.Description.find(path) == std::string::npos) return 4;
     }
-    if (ReadFile(s.ConfigPath) != old) return 5;
+    if (ReadFile(path) != old) return 5;
     struct stat st {};
-    if (stat(s.ConfigPath.c_str(), &st) != 0 || (st.st_mode & 07777) != 0444) return 6;
+    if (stat(path.c_str(), &st) != 0 || (st.st_mode & 07777) != 0444) return 6;
     if (FileNames(folderPath) != std::set<std::string>{"Config.XML"}) return 7;
     return 0;
 }

@@ -8,23 +8,22 @@
 namespace kurvo {
 namespace {
 
-PlotState Slots() {
-    PlotState s;
-    s.FormulaText[0] = "Sin(X)*5";
-    s.FormulaColor[0] = 255;
-    s.FormulaChecked[0] = -1;
+Field Slots() {
+    Field s;
+    s.Slots[0].Text = "Sin(X)*5";
+    s.Slots[0].Color = 255;
+    s.Slots[0].Marked = true;
     s.MinX = -30000, s.MaxX = 30000, s.MinY = -4, s.MaxY = 4;
     return s;
 }
 
 class ConfigView : public ::testing::Test {
   protected:
-    PlotState Read(const std::string& text, ViewOptions before = {true, true}) {
+    Field Read(const std::string& text, ViewOptions before = {true, true}) {
         test::WriteFile(path_, text);
-        PlotState s;
-        s.ConfigPath = path_.string();
+        Field s;
         s.View = before;
-        EXPECT_NO_THROW(LoadConfig(s, '.'));
+        EXPECT_NO_THROW(LoadConfig(s, path_.string(), '.'));
         return s;
     }
     test::TempFolder temp_;
@@ -35,7 +34,7 @@ TEST_F(ConfigView, OptionsOnAreAnElementAfterTheFieldAndComeBack) {
     const std::string plain = ConfigText(Slots());
     for (const ViewOptions view :
          {ViewOptions{true, false}, ViewOptions{false, true}, ViewOptions{true, true}}) {
-        PlotState s = Slots();
+        Field s = Slots();
         s.View = view;
         const std::string text = ConfigText(s);
         const std::string element =
@@ -44,9 +43,9 @@ TEST_F(ConfigView, OptionsOnAreAnElementAfterTheFieldAndComeBack) {
             "</ReadableGrid></ViewConfig>";
         // The file of the default view with the element put in before the root's end.
         EXPECT_EQ(text, plain.substr(0, plain.size() - 8) + element + "</Kurvo>");
-        const PlotState back = Read(text, {});
+        const Field back = Read(text, {});
         EXPECT_EQ(back.View, view);
-        EXPECT_EQ(back.FormulaText, s.FormulaText);
+        EXPECT_EQ(back.Slots, s.Slots);
         EXPECT_EQ(back.MinX, -30000);
         EXPECT_EQ(back.MaxY, 4);
     }
@@ -62,9 +61,9 @@ TEST_F(ConfigView, FileWithoutTheElementOrWithOddValuesReadsWithBothOff) {
                     "</ViewConfig></Kurvo>",
              head + "<ViewConfig><ReadableGrid/></ViewConfig></Kurvo>",
          }) {
-        const PlotState s = Read(text);
+        const Field s = Read(text);
         EXPECT_EQ(s.View, ViewOptions{}) << text.substr(head.size());
-        EXPECT_EQ(s.FormulaText[0], "Sin(X)*5");
+        EXPECT_EQ(s.Slots[0].Text, "Sin(X)*5");
         EXPECT_EQ(s.MinX, -30000);
     }
     EXPECT_EQ(Read(head + "<ViewConfig><ReadableGrid> 1 </ReadableGrid></ViewConfig></Kurvo>").View,

@@ -22,14 +22,14 @@ using namespace test;
 class FormulaDialog : public ::testing::Test {
   protected:
     void SetUp() override {
-        state.FormulaText[0] = "Sin(X)*5";
-        state.FormulaColor[0] = 255;
-        state.FormulaChecked[0] = -1;
-        state.FormulaText[1] = "X^2";
-        state.FormulaColor[1] = 2000000000; // outside 24 bits, as a hand-edited file may hold
-        state.FormulaText[3] = "Cos(X)";
-        state.FormulaColor[3] = RGB(0, 128, 0);
-        state.FormulaChecked[12] = -1;
+        state.Slots[0].Text = "Sin(X)*5";
+        state.Slots[0].Color = 255;
+        state.Slots[0].Marked = true;
+        state.Slots[1].Text = "X^2";
+        state.Slots[1].Color = 2000000000; // outside 24 bits, as a hand-edited file may hold
+        state.Slots[3].Text = "Cos(X)";
+        state.Slots[3].Color = RGB(0, 128, 0);
+        state.Slots[12].Marked = true;
         SetColourDialogAnswerer([this]() -> std::optional<QColor> {
             ++colourDialogs;
             return colourAnswer;
@@ -64,7 +64,7 @@ class FormulaDialog : public ::testing::Test {
     bool EditorShown() const { return editor->isVisible() && swatch->isVisible(); }
 
     QWidget mainWindow;
-    PlotState state;
+    Field state;
     std::unique_ptr<frmFormulaProperties> dialog;
     QListWidget* list = nullptr;
     QLineEdit* editor = nullptr;
@@ -158,9 +158,9 @@ TEST_F(FormulaDialog, ColumnsLineUpWhateverTheFormulasLength) {
     const std::string tooLong = "Sin(X)*Cos(X)*Sin(X/2)*Cos(X/3)*Sin(X/4)*Cos(X/5)*7";
     const std::string texts[] = {"", "X", "Sin(X)*5+Cos(X)", tooLong};
     for (size_t i = 0; i < std::size(texts); ++i) {
-        state.FormulaText[i] = texts[i];
-        state.FormulaColor[i] = 255;
-        state.FormulaChecked[i] = 0;
+        state.Slots[i].Text = texts[i];
+        state.Slots[i].Color = 255;
+        state.Slots[i].Marked = false;
     }
     Reopen();
     const QImage image = list->viewport()->grab().toImage();
@@ -214,9 +214,9 @@ TEST_F(FormulaDialog, AFormulaThatCannotBeDrawnIsMarkedWithItsReason) {
     };
     ASSERT_LE(std::size(cases), static_cast<size_t>(kSlotCount));
     for (size_t i = 0; i < std::size(cases); ++i) {
-        state.FormulaText[i] = cases[i].formula;
-        state.FormulaColor[i] = 0;
-        state.FormulaChecked[i] = 0;
+        state.Slots[i].Text = cases[i].formula;
+        state.Slots[i].Color = 0;
+        state.Slots[i].Marked = false;
     }
     Reopen();
     const QImage image = list->viewport()->grab().toImage();
@@ -233,17 +233,17 @@ TEST_F(FormulaDialog, AFormulaThatCannotBeDrawnIsMarkedWithItsReason) {
             EXPECT_EQ(ColouredPixels(image, RowRect(row), afterCheckBox), 0) << "no mark";
         }
         EXPECT_EQ(list->item(row)->text(), QString::number(row) + '\t' + cases[i].formula + "\t0");
-        EXPECT_EQ(state.FormulaText[i], cases[i].formula);
+        EXPECT_EQ(state.Slots[i].Text, cases[i].formula);
     }
 }
 
 TEST_F(FormulaDialog, TickingACheckBoxStoresTheMarkAtOnce) {
     Click(list->viewport(), CheckBox(2));
-    EXPECT_EQ(state.FormulaChecked[2], -1);
+    EXPECT_EQ(state.Slots[2].Marked, true);
     Click(list->viewport(), CheckBox(0));
-    EXPECT_EQ(state.FormulaChecked[0], 0);
+    EXPECT_EQ(state.Slots[0].Marked, false);
     Click(list->viewport(), CheckBox(2));
-    EXPECT_EQ(state.FormulaChecked[2], 0);
+    EXPECT_EQ(state.Slots[2].Marked, false);
 }
 
 TEST_F(FormulaDialog, DoubleClickOpensTheEditorOverTheRowAndKeepsTheMark) {
@@ -254,16 +254,16 @@ TEST_F(FormulaDialog, DoubleClickOpensTheEditorOverTheRowAndKeepsTheMark) {
     } cases[] = {{0, false}, {3, false}, {0, true}, {3, true}};
     for (const auto& [row, onCheckBox] : cases) {
         SCOPED_TRACE(testing::Message() << row << (onCheckBox ? " check box" : " text"));
-        const int16_t mark = state.FormulaChecked[row];
+        const bool mark = state.Slots[row].Marked;
         Click(list->viewport(), RowText(6)); // another row is current before
         DoubleClick(list->viewport(), onCheckBox ? CheckBox(row) : RowText(row));
         QTest::qWait(20); // what the release of the second click sets off
         ASSERT_TRUE(EditorShown());
         EXPECT_TRUE(editor->isEnabled() && swatch->isEnabled());
-        EXPECT_EQ(editor->text(), QString::fromStdString(state.FormulaText[row]));
+        EXPECT_EQ(editor->text(), QString::fromStdString(state.Slots[row].Text));
         EXPECT_EQ(swatch->palette().color(QPalette::Window),
-                  QColor(state.FormulaColor[row] & 0xFF, (state.FormulaColor[row] >> 8) & 0xFF,
-                         state.FormulaColor[row] >> 16));
+                  QColor(state.Slots[row].Color & 0xFF, (state.Slots[row].Color >> 8) & 0xFF,
+                         state.Slots[row].Color >> 16));
 
         const QRect rowInFrame = RowRect(row).translated(list->pos() + list->viewport()->pos());
         EXPECT_EQ(editor->geometry().top(), rowInFrame.top());
@@ -273,7 +273,7 @@ TEST_F(FormulaDialog, DoubleClickOpensTheEditorOverTheRowAndKeepsTheMark) {
         EXPECT_EQ(swatch->width(), swatch->height());
         EXPECT_EQ(swatch->height(), editor->height());
 
-        EXPECT_EQ(state.FormulaChecked[row], mark);
+        EXPECT_EQ(state.Slots[row].Marked, mark);
         EXPECT_EQ(list->item(row)->checkState() == Qt::Checked, mark != 0);
         Click(editor);
         Key(Qt::Key_Escape);
@@ -287,12 +287,12 @@ TEST_F(FormulaDialog, EnterStoresTheTextAndTheSwatchColour) {
     Click(swatch);
     EXPECT_EQ(colourDialogs, 1);
     EXPECT_EQ(swatch->palette().color(QPalette::Window), QColor(0, 128, 255));
-    EXPECT_EQ(state.FormulaColor[1], 2000000000); // nothing stored before Enter
+    EXPECT_EQ(state.Slots[1].Color, 2000000000); // nothing stored before Enter
     Key(Qt::Key_Return);
 
-    EXPECT_EQ(state.FormulaText[1], "Tan(X) \xC3\xA4\xE2\x88\x9A");
-    EXPECT_EQ(state.FormulaColor[1], RGB(0, 128, 255));
-    EXPECT_EQ(state.FormulaChecked[1], 0);
+    EXPECT_EQ(state.Slots[1].Text, "Tan(X) \xC3\xA4\xE2\x88\x9A");
+    EXPECT_EQ(state.Slots[1].Color, RGB(0, 128, 255));
+    EXPECT_EQ(state.Slots[1].Marked, false);
     EXPECT_EQ(list->item(1)->text(), QString::fromUtf8("1\tTan(X) \xC3\xA4\xE2\x88\x9A\t16744448"));
     EXPECT_FALSE(EditorShown());
     EXPECT_TRUE(dialog->isVisible());
@@ -302,20 +302,20 @@ TEST_F(FormulaDialog, EnterWithNothingChangedKeepsTheSlot) {
     OpenEditor(1);
     Click(editor);
     Key(Qt::Key_Enter);
-    EXPECT_EQ(state.FormulaText[1], "X^2");
-    EXPECT_EQ(state.FormulaColor[1], 2000000000);
+    EXPECT_EQ(state.Slots[1].Text, "X^2");
+    EXPECT_EQ(state.Slots[1].Color, 2000000000);
     EXPECT_EQ(list->item(1)->text(), "1\tX^2\t2000000000");
 
     // A formula longer than Qt's usual limit for a text box, as a file may hold one.
     std::string longFormula = "X";
     while (longFormula.size() < 40000)
         longFormula += "+X";
-    state.FormulaText[4] = longFormula;
+    state.Slots[4].Text = longFormula;
     Reopen();
     OpenEditor(4);
     Click(editor);
     Key(Qt::Key_Return);
-    EXPECT_EQ(state.FormulaText[4], longFormula);
+    EXPECT_EQ(state.Slots[4].Text, longFormula);
 }
 
 TEST_F(FormulaDialog, CancelledColourDialogThenEnterStoresWhite) {
@@ -325,12 +325,12 @@ TEST_F(FormulaDialog, CancelledColourDialogThenEnterStoresWhite) {
     EXPECT_EQ(swatch->palette().color(QPalette::Window), QColor(Qt::white));
     Click(editor);
     Key(Qt::Key_Return);
-    EXPECT_EQ(state.FormulaColor[3], 16777215);
-    EXPECT_EQ(state.FormulaText[3], "Cos(X)");
+    EXPECT_EQ(state.Slots[3].Color, 16777215);
+    EXPECT_EQ(state.Slots[3].Text, "Cos(X)");
 }
 
 TEST_F(FormulaDialog, EscAfterEditsLeavesTheSlotAndTheDialogOpen) {
-    const PlotState before = state;
+    const Field before = state;
     OpenEditor(3);
     TypeFormula("garbage");
     colourAnswer = QColor(Qt::red);
@@ -338,8 +338,7 @@ TEST_F(FormulaDialog, EscAfterEditsLeavesTheSlotAndTheDialogOpen) {
     Key(Qt::Key_Escape);
     EXPECT_FALSE(EditorShown());
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(state.FormulaText, before.FormulaText);
-    EXPECT_EQ(state.FormulaColor, before.FormulaColor);
+    EXPECT_EQ(state.Slots, before.Slots);
     EXPECT_EQ(list->item(3)->text(), "3\tCos(X)\t32768");
 
     Click(list->viewport(), RowText(5));
@@ -352,13 +351,13 @@ TEST_F(FormulaDialog, MarksTickedWhileEditingStayAfterEsc) {
     OpenEditor(3);
     Click(list->viewport(), CheckBox(0));
     Click(list->viewport(), CheckBox(7));
-    EXPECT_EQ(state.FormulaChecked[0], 0);
-    EXPECT_EQ(state.FormulaChecked[7], -1);
+    EXPECT_EQ(state.Slots[0].Marked, false);
+    EXPECT_EQ(state.Slots[7].Marked, true);
     EXPECT_TRUE(EditorShown());
     Click(editor);
     Key(Qt::Key_Escape);
-    EXPECT_EQ(state.FormulaChecked[0], 0);
-    EXPECT_EQ(state.FormulaChecked[7], -1);
+    EXPECT_EQ(state.Slots[0].Marked, false);
+    EXPECT_EQ(state.Slots[7].Marked, true);
     EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(list->item(7)->checkState(), Qt::Checked);
 }
@@ -370,8 +369,8 @@ TEST_F(FormulaDialog, DoubleClickOnAnotherRowDropsTheOpenEdit) {
     EXPECT_EQ(editor->text(), "Cos(X)");
     TypeFormula("Cos(2*X)");
     Key(Qt::Key_Return);
-    EXPECT_EQ(state.FormulaText[0], "Sin(X)*5");
-    EXPECT_EQ(state.FormulaText[3], "Cos(2*X)");
+    EXPECT_EQ(state.Slots[0].Text, "Sin(X)*5");
+    EXPECT_EQ(state.Slots[3].Text, "Cos(2*X)");
 }
 
 TEST_F(FormulaDialog, DoneAndTheCloseBoxStoreNothingOfAnOpenEdit) {
@@ -391,8 +390,8 @@ TEST_F(FormulaDialog, DoneAndTheCloseBoxStoreNothingOfAnOpenEdit) {
         Click(swatch);
         closeTheDialog();
         EXPECT_FALSE(dialog->isVisible());
-        EXPECT_EQ(state.FormulaText[0], "Sin(X)*5");
-        EXPECT_EQ(state.FormulaColor[0], 255);
+        EXPECT_EQ(state.Slots[0].Text, "Sin(X)*5");
+        EXPECT_EQ(state.Slots[0].Color, 255);
     }
 }
 
@@ -411,10 +410,10 @@ TEST_F(FormulaDialog, EnterAndF2OpenTheChosenRowsEditor) {
         Key(Qt::Key_End);
         Type("+1");
         Key(Qt::Key_Return);
-        EXPECT_EQ(state.FormulaText[3], "Cos(X)+1");
+        EXPECT_EQ(state.Slots[3].Text, "Cos(X)+1");
         EXPECT_FALSE(EditorShown());
         EXPECT_TRUE(dialog->isVisible());
-        state.FormulaText[3] = "Cos(X)";
+        state.Slots[3].Text = "Cos(X)";
     }
 }
 

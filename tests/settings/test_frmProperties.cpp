@@ -40,7 +40,7 @@ class PropertiesDialog : public ::testing::Test {
         QString title;
     };
     QWidget mainWindow;
-    PlotState state;
+    Field state;
     std::unique_ptr<frmProperties> dialog;
     std::vector<Message> messages;
 };

@@ -70,7 +70,7 @@ class DownloadFiles : public ::testing::Test {
   protected:
     DownloadFiles() {
         OverrideUpdateBaseURL(server->BaseURL());
-        state.AppFolder = folder.AsAppFolder();
+        program.AppFolder = folder.AsAppFolder();
         SetMsgBoxAnswerer([this](const QString& text, int style, const QString& title) {
             messages.push_back(QString("%1|%2|%3").arg(title).arg(style).arg(text));
             return int{vbOK};
@@ -89,7 +89,7 @@ class DownloadFiles : public ::testing::Test {
     // records what it shows and calls onPass. A dialog still open after the time limit is
     // closed and fails the test.
     int Run(const std::string& list, const std::function<void(frmDownloadFiles&)>& onPass = {}) {
-        frmDownloadFiles dialog(nullptr, state);
+        frmDownloadFiles dialog(nullptr, program);
         dialog.strFileNames = list;
         dialog.strNewVer = "1.0.1";
         PassObserver observer([&] {
@@ -122,7 +122,7 @@ class DownloadFiles : public ::testing::Test {
     NetQtDriver driver;
     std::optional<UpdateServer> server{std::in_place};
     TempFolder folder;
-    PlotState state;
+    InstalledProgram program;
     std::vector<QString> messages;
     std::vector<Shown> shown;
     QString lblDoingNow;

@@ -4,8 +4,8 @@
 // (answered by a rule the test may change).
 #include "DialogDriver.h"
 #include "UpdateServer.h"
-#include "core/PlotState.h"
 #include "net/NetQtDriver.h"
+#include "update/InstalledProgram.h"
 #include "update/UpdateRequests.h"
 #include "widgets/MsgBox.h"
 
@@ -67,7 +67,7 @@ class UpdateFixture : public ::testing::Test {
     }
 
     UpdateServer server;
-    PlotState state;
+    InstalledProgram program;
     std::unique_ptr<QWidget> mainWindow;
     std::vector<Box> boxes;
     std::function<int(const Box&)> reply;

@@ -12,7 +12,7 @@ namespace kurvo::test {
 namespace {
 
 TEST_F(DownloadFiles, TheDialogIsLaidOutAsDesigned) {
-    frmDownloadFiles dialog(nullptr, state);
+    frmDownloadFiles dialog(nullptr, program);
     EXPECT_EQ(dialog.windowTitle(), "Performing Update...");
     EXPECT_EQ(dialog.size(), QSize(312, 103));
     const auto* doingNow = dialog.findChild<QLabel*>("lblDoingNow");
@@ -46,7 +46,7 @@ TEST_F(DownloadFiles, TwoFilesArriveAsCopiesBesideTheOldOnesWithTheirProgress) {
     EXPECT_EQ(ReadFile(folder.Path() / "small.txt"), "old small");
     EXPECT_EQ(ReadFile(folder.Path() / "small.txt_u"), "new small");
     EXPECT_TRUE(ReadFile(folder.Path() / "big.dat_u") == big);
-    EXPECT_TRUE(state.UpdateReady);
+    EXPECT_TRUE(program.UpdateReady);
     EXPECT_EQ(caption, "=");
     EXPECT_EQ(lblDoingNow, "Update Completed!");
 
@@ -106,13 +106,13 @@ TEST_F(DownloadFiles, ListsOfOneFileAfterBlankEntriesCloseOnceItHasArrived) {
         server.emplace();
         OverrideUpdateBaseURL(server->BaseURL());
         Offer("one.txt", "one");
-        state.UpdateReady = false;
+        program.UpdateReady = false;
 
         EXPECT_EQ(Run(list), QDialog::Accepted);
 
         EXPECT_EQ(server->RequestLines(), Requests({"one.txt"}));
         EXPECT_EQ(ReadFile(folder.Path() / "one.txt_u"), "one");
-        EXPECT_TRUE(state.UpdateReady);
+        EXPECT_TRUE(program.UpdateReady);
         EXPECT_EQ(caption, "=");
     }
     EXPECT_TRUE(messages.empty());
@@ -136,7 +136,7 @@ TEST_F(DownloadFiles, AnIncorrectListIsReportedAndNothingFetched) {
     }
     EXPECT_TRUE(server->RequestLines().empty());
     EXPECT_TRUE(FileNames(folder.Path()).empty());
-    EXPECT_FALSE(state.UpdateReady);
+    EXPECT_FALSE(program.UpdateReady);
 }
 
 TEST_F(DownloadFiles, AShortTransferIsFetchedAgain) {
@@ -150,7 +150,7 @@ TEST_F(DownloadFiles, AShortTransferIsFetchedAgain) {
         std::any_of(shown.begin(), shown.end(), [](const Shown& s) { return s.Caption == "<>"; }));
     EXPECT_EQ(caption, "=");
     EXPECT_EQ(ReadFile(folder.Path() / "short.txt_u"), "0123456789");
-    EXPECT_TRUE(state.UpdateReady);
+    EXPECT_TRUE(program.UpdateReady);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -174,7 +174,7 @@ TEST_F(DownloadFiles, AFileThatNeverArrivesWholeIsGivenUpAfterThreeAttempts) {
     EXPECT_TRUE(openAfterMessage);
     EXPECT_EQ(caption, "<>");
     EXPECT_TRUE(FileNames(folder.Path()).empty());
-    EXPECT_FALSE(state.UpdateReady);
+    EXPECT_FALSE(program.UpdateReady);
 }
 
 TEST_F(DownloadFiles, AServerErrorDuringTheSecondFileStopsTheRunWithNothingLeft) {
@@ -199,7 +199,7 @@ TEST_F(DownloadFiles, AServerErrorDuringTheSecondFileStopsTheRunWithNothingLeft)
               std::vector<QString>{"Error!|16|An error occured!\r\n10061 - Connection refused."});
     EXPECT_TRUE(openAfterMessage);
     EXPECT_TRUE(FileNames(folder.Path()).empty());
-    EXPECT_FALSE(state.UpdateReady);
+    EXPECT_FALSE(program.UpdateReady);
 }
 
 TEST_F(DownloadFiles, TheCloseBoxOrEscDuringATransferCancelsItAndLeavesNothing) {
@@ -233,7 +233,7 @@ TEST_F(DownloadFiles, TheCloseBoxOrEscDuringATransferCancelsItAndLeavesNothing) 
         EXPECT_EQ(result, QDialog::Rejected);
         EXPECT_EQ(server->RequestLines(), Requests({"big.dat"}));
         EXPECT_TRUE(FileNames(folder.Path()).empty());
-        EXPECT_FALSE(state.UpdateReady);
+        EXPECT_FALSE(program.UpdateReady);
     }
     EXPECT_TRUE(messages.empty());
 }

@@ -26,7 +26,7 @@ class LoginForm : public UpdateFixture {
   protected:
     void SetUp() override {
         UpdateFixture::SetUp();
-        dialog = std::make_unique<frmUpdate>(mainWindow.get(), state);
+        dialog = std::make_unique<frmUpdate>(mainWindow.get(), program);
         Open(dialog.get());
     }
     void TearDown() override {
@@ -170,6 +170,20 @@ TEST_F(LoginForm, EachOutcomeOfTheVersionCheck) {
     EXPECT_EQ(lines[7], "GET /kurvo/newver.asp HTTP/1.0");
 }
 
+// The check compares the server's version with the one the main window hands in, not with
+// the version this build was made as.
+TEST_F(LoginForm, TheVersionCheckTakesTheVersionHandedIn) {
+    dialog.reset();
+    program.Version = {2, 0, 0};
+    dialog = std::make_unique<frmUpdate>(mainWindow.get(), program);
+    Open(dialog.get());
+    server.Answer("checkuser.asp", "User logged in successfully!");
+    server.Answer("newver.asp", "|2.0.0|");
+    LogIn("jane", "pw");
+    ASSERT_TRUE(WaitForBoxes(2));
+    EXPECT_EQ(boxes, (std::vector<Box>{kLoggedInBox, kNewestBox}));
+}
+
 TEST_F(LoginForm, ANewerVersionClosesTheLoginAndOpensItsReview) {
     server.Answer("checkuser.asp", "user logged in successfully!\nwelcome");
     server.Answer("newver.asp", "|1.0.1|");
@@ -256,7 +270,7 @@ TEST_F(LoginForm, NamesAndPasswordsArePercentEncoded) {
 class AutoUpdateEntry : public UpdateFixture {};
 
 TEST_F(AutoUpdateEntry, CancelHidesTheLoginAsLeftAndTheCloseBoxStartsAnew) {
-    frmAbout about(mainWindow.get(), state);
+    frmAbout about(mainWindow.get(), program);
     Open(&about);
     auto* cmdAutoUpdate = Child<QPushButton>(&about, "cmdAutoUpdate");
 
@@ -307,7 +321,7 @@ TEST_F(AutoUpdateEntry, TheCloseBoxEndsARunningLogin) {
         EXPECT_TRUE(WaitUntil([&] { return server.RequestLines().size() == 1; }));
         login.close();
     });
-    StartAutoUpdate(state, mainWindow.get());
+    StartAutoUpdate(program, mainWindow.get());
     EXPECT_EQ(LoginDialog(), nullptr);
     server.Release("checkuser.asp");
     QTest::qWait(200);

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     });
     window.findChild<QAction*>("mnuAbout")->trigger();
     memory << "peak " << PeakMemory() << std::endl;
-    const bool ready = window.State().UpdateReady;
+    const bool ready = window.Session().Program.UpdateReady;
     window.close(); // with an update ready, the hand-off ends the program here
     if (ready) Fail("the program did not end at the hand-off");
     std::fprintf(stderr, "kurvo-update-driver: the update is not ready\n");
