@@ -87,6 +87,11 @@ void SlotFiles(benchmark::State& state) {
             const std::string slot = std::to_string(i);
             state.counters["svg_kb/" + slot] = static_cast<double>(EncodeSvg(vector).size()) / 1024;
             state.counters["pdf_kb/" + slot] = static_cast<double>(EncodePdf(vector).size()) / 1024;
+            size_t points = 0;
+            for (const Stroke& stroke : vector.Strokes())
+                points += stroke.Points.size();
+            state.counters["strokes/" + slot] = static_cast<double>(vector.Strokes().size());
+            state.counters["points/" + slot] = static_cast<double>(points);
         }
     }
 }

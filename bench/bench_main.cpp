@@ -199,11 +199,14 @@ void PrintPictureFiles(const CollectingReporter& r) {
         std::printf("\n");
     }
     if (std::isnan(Counter(r, "SlotFiles.svg_kb/0"))) return;
-    std::printf("\neach formula alone on -1000 to 1000: SVG / PDF in KB (target: under 4096)\n");
+    std::printf("\neach formula alone on -1000 to 1000: SVG / PDF in KB (target: under 4096), "
+                "strokes and points recorded (the grid's and axes' among them)\n");
     for (size_t i = 0; i < kFormulaCount; ++i) {
         const std::string slot = std::to_string(i);
-        std::printf("  %-14s %8.1f %8.1f\n", kFormulas[i].Slot,
-                    Counter(r, "SlotFiles.svg_kb/" + slot), Counter(r, "SlotFiles.pdf_kb/" + slot));
+        std::printf("  %-14s %8.1f %8.1f %8.0f %8.0f\n", kFormulas[i].Slot,
+                    Counter(r, "SlotFiles.svg_kb/" + slot), Counter(r, "SlotFiles.pdf_kb/" + slot),
+                    Counter(r, "SlotFiles.strokes/" + slot),
+                    Counter(r, "SlotFiles.points/" + slot));
     }
 }
 

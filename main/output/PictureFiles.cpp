@@ -1,5 +1,5 @@
 // PNG, SVG and PDF through cairo: its PNG writer for the pixels, its SVG and PDF surfaces for
-// the vector recording, which lay out every stroke as a path of its own.
+// the vector recording, which lay out every stroke they are given as a path of their own.
 #include "output/PictureFiles.h"
 
 #include "core/DurableFile.h"
@@ -40,11 +40,51 @@ void Check(cairo_status_t status, const char* source) {
                       cairo_status_to_string(status));
 }
 
-void SetColour(cairo_t* cr, Colour c) {
-    const auto v = static_cast<uint32_t>(c);
-    cairo_set_source_rgb(cr, (v & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0,
-                         ((v >> 16) & 0xFF) / 255.0);
-}
+// The pen in force on a context, set only when it changes, as each change costs a file a style
+// and cairo a pattern. In a PDF, the pieces drawn one after another in one pen also share one
+// path, stroked when the pen changes: the ink is the same, and the file and cairo's work per
+// stroke shrink by the number of pieces. An SVG strokes each piece as a path of its own, for
+// programs that edit them one by one.
+class Painter {
+  public:
+    Painter(cairo_t* cr, bool pathPerPiece) : cr_(cr), pathPerPiece_(pathPerPiece) {}
+    cairo_t* Context() const { return cr_; }
+    void SetColour(Colour c) {
+        if (hasColour_ && c == colour_) return;
+        Flush();
+        const auto v = static_cast<uint32_t>(c);
+        cairo_set_source_rgb(cr_, (v & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0,
+                             ((v >> 16) & 0xFF) / 255.0);
+        colour_ = c;
+        hasColour_ = true;
+    }
+    void SetWidth(double width) {
+        if (width == width_) return;
+        Flush();
+        cairo_set_line_width(cr_, width);
+        width_ = width;
+    }
+    // The end of a piece's lines.
+    void EndPiece() {
+        if (pathPerPiece_)
+            cairo_stroke(cr_);
+        else
+            pending_ = true;
+    }
+    // Strokes the pieces that wait for their pen to change, as a fill must begin a path.
+    void Flush() {
+        if (pending_) cairo_stroke(cr_);
+        pending_ = false;
+    }
+
+  private:
+    cairo_t* cr_;
+    bool pathPerPiece_;
+    Colour colour_ = 0;
+    bool hasColour_ = false;
+    double width_ = -1;
+    bool pending_ = false;
+};
 
 // Where a point is written: on the grid of quarter pixels that the recording merges points on.
 // cairo keeps coordinates in 1/256ths, so an arbitrary place prints with six decimals in the SVG
@@ -75,8 +115,11 @@ struct Band {
 // Segments drawn one after another in one pen, as the grid's lines are: they make one path, and
 // where a wide field packs them closer than their width, the band they cover is one rectangle,
 // so a file carries neither their pen nor their ends a thousand times.
-void PaintSegments(cairo_t* cr, const VectorPicture& picture, const Stroke* first, size_t count) {
+void PaintSegments(Painter& painter, const VectorPicture& picture, const Stroke* first,
+                   size_t count) {
+    cairo_t* cr = painter.Context();
     const double width = first->Width, half = width / 2;
+    painter.SetWidth(width);
     bool stroked = false;
     const auto line = [&](VectorPoint a, VectorPoint b) {
         cairo_move_to(cr, a.X, a.Y);
@@ -114,10 +157,9 @@ void PaintSegments(cairo_t* cr, const VectorPicture& picture, const Stroke* firs
         band = {vertical, along1, along2, across, across, across, a, b, 1};
     }
     flush();
-    if (stroked) {
-        cairo_set_line_width(cr, width);
-        cairo_stroke(cr);
-    }
+    if (stroked) painter.EndPiece();
+    if (bands.empty()) return;
+    painter.Flush();
     for (const Band& b : bands) {
         const double along1 = std::min(b.Along1, b.Along2) - half;
         const double along2 = std::max(b.Along1, b.Along2) + half;
@@ -127,14 +169,15 @@ void PaintSegments(cairo_t* cr, const VectorPicture& picture, const Stroke* firs
         else
             cairo_rectangle(cr, along1, across1, along2 - along1, across2 - across1);
     }
-    if (!bands.empty()) cairo_fill(cr);
+    cairo_fill(cr);
 }
 
 // The background, then every stroke in the order drawn, so later curves cover earlier ones as
 // on the screen. A dot is the square the raster sets; a line is as wide as its pen, with square
 // ends like the raster's blocks and round corners where a curve turns back on itself.
-void Paint(cairo_t* cr, const VectorPicture& picture) {
-    SetColour(cr, picture.BackColor());
+void Paint(cairo_t* cr, const VectorPicture& picture, bool pathPerPiece) {
+    Painter painter(cr, pathPerPiece);
+    painter.SetColour(picture.BackColor());
     cairo_rectangle(cr, 0, 0, picture.Width(), picture.Height());
     cairo_fill(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
@@ -142,8 +185,9 @@ void Paint(cairo_t* cr, const VectorPicture& picture) {
     const std::vector<Stroke>& strokes = picture.Strokes();
     for (size_t i = 0; i < strokes.size(); ++i) {
         const Stroke& stroke = strokes[i];
-        SetColour(cr, stroke.Pen);
+        painter.SetColour(stroke.Pen);
         if (stroke.Points.size() == 1) {
+            painter.Flush();
             const VectorPoint p = Written(picture, stroke, stroke.Points.front());
             const double half = stroke.Width / 2.0;
             cairo_rectangle(cr, p.X - half, p.Y - half, stroke.Width, stroke.Width);
@@ -155,26 +199,27 @@ void Paint(cairo_t* cr, const VectorPicture& picture) {
             while (i + count < strokes.size() && IsSegment(strokes[i + count]) &&
                    strokes[i + count].Pen == stroke.Pen && strokes[i + count].Width == stroke.Width)
                 ++count;
-            PaintSegments(cr, picture, &stroke, count);
+            PaintSegments(painter, picture, &stroke, count);
             i += count - 1;
             continue;
         }
-        cairo_set_line_width(cr, stroke.Width);
+        painter.SetWidth(stroke.Width);
         for (size_t k = 0; k < stroke.Points.size(); ++k) {
             const VectorPoint p = Written(picture, stroke, stroke.Points[k]);
             (k == 0 ? cairo_move_to : cairo_line_to)(cr, p.X, p.Y);
         }
-        cairo_stroke(cr);
+        painter.EndPiece();
     }
+    painter.Flush();
 }
 
 // Paints the picture on a vector surface and finishes it, which writes out the whole file.
 void PaintAndFinish(cairo_surface_t* surface, const VectorPicture& picture, double scale,
-                    const char* source) {
+                    bool pathPerPiece, const char* source) {
     {
         const CairoContext cr(cairo_create(surface));
         cairo_scale(cr.get(), scale, scale);
-        Paint(cr.get(), picture);
+        Paint(cr.get(), picture, pathPerPiece);
         Check(cairo_status(cr.get()), source);
     }
     cairo_surface_finish(surface);
@@ -213,7 +258,7 @@ std::string EncodeSvg(const VectorPicture& picture) {
     const CairoSurface surface(
         cairo_svg_surface_create_for_stream(AppendTo, &out, picture.Width(), picture.Height()));
     cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
-    PaintAndFinish(surface.get(), picture, 1, "EncodeSvg");
+    PaintAndFinish(surface.get(), picture, 1, true, "EncodeSvg");
     return out;
 }
 
@@ -222,7 +267,7 @@ std::string EncodePdf(const VectorPicture& picture) {
     const CairoSurface surface(cairo_pdf_surface_create_for_stream(
         AppendTo, &out, picture.Width() * kPointsPerPixel, picture.Height() * kPointsPerPixel));
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Kurvo");
-    PaintAndFinish(surface.get(), picture, kPointsPerPixel, "EncodePdf");
+    PaintAndFinish(surface.get(), picture, kPointsPerPixel, false, "EncodePdf");
     return out;
 }
 

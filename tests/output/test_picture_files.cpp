@@ -1,6 +1,7 @@
 // The picture files beside BMP: the PNG holds the BMP's pixels, the SVG and PDF render back (by
 // rsvg-convert and pdftoppm, as other programs show them) like the BMP, pass xmllint and
-// pdfinfo, stay small on a wide field, and keep each unbroken piece of a curve as one path.
+// pdfinfo, stay small on a wide field, and keep each unbroken piece of a curve as one path (in
+// the PDF, one subpath of its pen's path).
 #include "TempFolder.h"
 #include "output/PictureFiles.h"
 #include "plot/DrawRun.h"
@@ -212,6 +213,19 @@ int PathsInColour(const std::string& svg, const std::string& rgb) {
     return paths;
 }
 
+// The subpaths, each begun by a move, of the SVG's paths stroked in the colour given.
+int SubpathsInColour(const std::string& svg, const std::string& rgb) {
+    int moves = 0;
+    for (size_t at = svg.find("<path "); at != std::string::npos; at = svg.find("<path ", at + 1)) {
+        const size_t end = svg.find("/>", at), stroke = svg.find("stroke:", at);
+        if (stroke > end || svg.compare(stroke, 7 + rgb.size() + 1, "stroke:" + rgb + ";") != 0)
+            continue;
+        for (size_t m = svg.find("M ", svg.find(" d=\"", at)); m < end; m = svg.find("M ", m + 1))
+            ++moves;
+    }
+    return moves;
+}
+
 TEST_F(PictureFiles, EachUnbrokenPieceOfACurveIsOnePath) {
     const struct {
         const char* Formula;
@@ -226,6 +240,11 @@ TEST_F(PictureFiles, EachUnbrokenPieceOfACurveIsOnePath) {
         SCOPED_TRACE(c.Formula);
         const Drawn d(OneFormula(c.Formula));
         EXPECT_EQ(PathsInColour(EncodeSvg(d.Vector), "rgb(0%,0%,100%)"), c.Pieces);
+        // The PDF strokes a pen's pieces as one path, each piece a subpath of its own, as a
+        // reader takes it back: no line joins the ends of a break.
+        const fs::path pdf = Write(d, "curve.pdf"), back = temp_.Path() / "curve-back.svg";
+        ASSERT_EQ(Shell("pdftocairo -svg " + Quoted(pdf) + " " + Quoted(back)), 0);
+        EXPECT_EQ(SubpathsInColour(ReadBytes(back), "rgb(0%,0%,100%)"), c.Pieces);
     }
 }
 
