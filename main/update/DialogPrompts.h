@@ -1,13 +1,13 @@
 #pragma once
 // The update's prompts shown as the program's message boxes, owned by one of its dialogs.
-#include "update/UpdatePrompts.h"
+#include "core/MessagePrompts.h"
 #include "widgets/MsgBox.h"
 
 #include <QWidget>
 
 namespace kurvo {
 
-class DialogPrompts : public UpdatePrompts {
+class DialogPrompts : public MessagePrompts {
   public:
     explicit DialogPrompts(QWidget* owner) : owner_(owner) {}
     int Message(const std::string& text, int style, const std::string& title) override {

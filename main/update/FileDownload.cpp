@@ -20,7 +20,7 @@ constexpr int kStatusOK = 200;
 
 } // namespace
 
-FileDownload::FileDownload(UpdateSource source, UpdatePrompts& prompts, View& view,
+FileDownload::FileDownload(UpdateSource source, MessagePrompts& prompts, View& view,
                            std::string appFolder, bool& updateReady)
     : source_(std::move(source)), prompts_(prompts), view_(view), appFolder_(std::move(appFolder)),
       updateReady_(updateReady), signatureFetch_(source_.MakeDownload) {}

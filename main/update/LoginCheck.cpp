@@ -5,7 +5,7 @@
 
 namespace kurvo {
 
-LoginCheck::LoginCheck(UpdateSource source, UpdatePrompts& prompts, View& view, Version own)
+LoginCheck::LoginCheck(UpdateSource source, MessagePrompts& prompts, View& view, Version own)
     : prompts_(prompts), view_(view), own_(own), fetch_(std::move(source.MakeDownload)) {}
 
 void LoginCheck::LogIn(const std::string& userName, const std::string& password) {

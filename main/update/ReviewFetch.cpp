@@ -5,7 +5,7 @@
 
 namespace kurvo {
 
-ReviewFetch::ReviewFetch(UpdateSource source, UpdatePrompts& prompts, View& view,
+ReviewFetch::ReviewFetch(UpdateSource source, MessagePrompts& prompts, View& view,
                          std::string version, ProgramVersion own)
     : prompts_(prompts), view_(view), signed_(source.Signed), keys_(std::move(source.Keys)),
       version_(std::move(version)), own_(own), fetch_(std::move(source.MakeDownload)) {}
