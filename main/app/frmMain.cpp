@@ -4,7 +4,6 @@
 #include "core/VbError.h"
 #include "narration/frmAgent.h"
 #include "net/NetQtDriver.h"
-#include "output/frmSelectPrinter.h"
 #include "output/mdlClipboard.h"
 #include "output/mdlPrint.h"
 #include "output/mdlSaveAs.h"
@@ -19,6 +18,7 @@
 #include "widgets/DesignFont.h"
 #include "widgets/ElidingLabel.h"
 #include "widgets/MsgBox.h"
+#include "widgets/Prompts.h"
 #include "widgets/QtColour.h"
 #include "widgets/Twips.h"
 
@@ -44,8 +44,9 @@ void Bell() {
 
 } // namespace
 
-frmMain::frmMain(std::optional<std::string> programFolder)
-    : field_(Px(kFieldSize) - 2 * FieldView::kBorder, Px(kFieldSize) - 2 * FieldView::kBorder,
+frmMain::frmMain(Prompts& prompts, std::optional<std::string> programFolder)
+    : prompts_(prompts),
+      field_(Px(kFieldSize) - 2 * FieldView::kBorder, Px(kFieldSize) - 2 * FieldView::kBorder,
              FromQColor(QApplication::palette().color(QPalette::Base))),
       fieldVector_(field_.Width(), field_.Height(), field_.BackColor()) {
     state_.AppFolder = programFolder ? WithTrailingSeparator(*programFolder) : ProgramFolder();
@@ -56,7 +57,7 @@ frmMain::frmMain(std::optional<std::string> programFolder)
     BuildLayout();
     BuildMenus();
     BuildView();
-    UseNetworkInGui();
+    UseNetworkInGui(prompts_);
     // The minimum and maximum size both follow the layout's size, so a window manager offers
     // neither resizing nor maximising and the field keeps its designed pixels.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -105,9 +106,9 @@ void frmMain::BuildMenus() {
     const std::vector<Item> items = {
         {file, "mnuDraw", "&Draw", QKeySequence("Ctrl+D"), [this] { DrawFormulas(); }},
         {file, "mnuExportBMP", "&Export as BMP", QKeySequence("Ctrl+S"),
-         [this] { ExportPicture(this, state_, field_, fieldVector_); }},
+         [this] { ExportPicture(this, prompts_, state_, field_, fieldVector_); }},
         {file, "mnuPrint", "&Print", QKeySequence("Ctrl+P"),
-         [this] { PrintField(this, state_, field_); }},
+         [this] { PrintField(this, prompts_, state_, field_); }},
         {file, "mnuFileSeparator1", "-", {}, {}},
         {file, "mnuExit", "E&xit", {}, [this] { close(); }},
         {edit, "mnuCopy", "&Copy", QKeySequence("Ctrl+C"),
@@ -121,7 +122,7 @@ void frmMain::BuildMenus() {
          "mnuFormulaProperties",
          "&Formula Properties",
          {},
-         [this] { frmFormulaProperties(this, state_).exec(); }},
+         [this] { frmFormulaProperties(this, state_, prompts_).exec(); }},
         {properties,
          "mnuAgentConfig",
          "&Agent Config",
@@ -131,8 +132,8 @@ void frmMain::BuildMenus() {
          "mnuPrinter",
          "&Printer Properties",
          {},
-         [this] { frmSelectPrinter(this, state_).exec(); }},
-        {help, "mnuAbout", "&About", {}, [this] { frmAbout(this, state_).exec(); }},
+         [this] { prompts_.ChoosePrinter(this, state_.SelectedPrinter); }},
+        {help, "mnuAbout", "&About", {}, [this] { frmAbout(this, state_, prompts_).exec(); }},
     };
     for (const Item& item : items) {
         QAction* action = std::string_view(item.caption) == "-"
@@ -158,7 +159,7 @@ void frmMain::ArrangeStatusLine() {
 void frmMain::Load() {
     state_.VersionMajor = kVersionMajor, state_.VersionMinor = kVersionMinor,
     state_.VersionRevision = kVersionRevision;
-    if (FinishUpdateAtStart(state_.AppFolder, state_.UpdateReady)) std::_Exit(0);
+    if (FinishUpdateAtStart(state_.AppFolder, prompts_, state_.UpdateReady)) std::_Exit(0);
     show();
     // The menus keep the desktop's font, as menus do everywhere; the form takes the design's.
     // Finding it measures every installed family, which the window need not wait for to be
@@ -195,10 +196,11 @@ void frmMain::Load() {
 }
 
 void frmMain::ShowDrawProperties() {
-    if (frmProperties(this, state_).exec() == QDialog::Accepted) setBounds_ = BoundsOf(state_);
+    if (frmProperties(this, state_, prompts_).exec() == QDialog::Accepted)
+        setBounds_ = BoundsOf(state_);
     // Asked however the dialog was closed: new bounds show only when the user redraws.
-    if (MsgBox("Do You want to redraw the formulas with the new screen properties?",
-               vbYesNo + vbQuestion, "Redraw the screen?", this) == vbYes)
+    if (prompts_.MsgBox("Do You want to redraw the formulas with the new screen properties?",
+                        vbYesNo + vbQuestion, "Redraw the screen?", this) == vbYes)
         DrawFormulas();
 }
 
@@ -251,7 +253,7 @@ void frmMain::ExitSequence() {
         }
     }
     if (state_.UpdateReady) {
-        HandOffToUpdater(state_.AppFolder, [] { QApplication::processEvents(); });
+        HandOffToUpdater(state_.AppFolder, prompts_, [] { QApplication::processEvents(); });
         std::_Exit(0); // at once, so the updater finds every file of the program released
     }
 }

@@ -30,12 +30,14 @@ class QAction;
 namespace kurvo {
 
 class ElidingLabel;
+class Prompts;
 
 class frmMain : public QMainWindow {
     Q_OBJECT
   public:
-    // programFolder stands in for the executable's folder (tests use their own folders).
-    explicit frmMain(std::optional<std::string> programFolder = {});
+    // Every dialog asks the user through prompts, which outlives the window. programFolder
+    // stands in for the executable's folder (tests use their own folders).
+    explicit frmMain(Prompts& prompts, std::optional<std::string> programFolder = {});
 
     // The start-up steps; shows the window.
     void Load();
@@ -76,6 +78,7 @@ class frmMain : public QMainWindow {
     // again or not (a drag moves the field until the button is let go).
     enum class RunEnd { AsItGoes, Restart, Stop };
 
+    Prompts& prompts_;
     PlotState state_;
     AgentObject narratorAgent_;
     Surface field_;

@@ -1,10 +1,12 @@
 #pragma once
 // The printer dialog: lists the installed printers by device name and makes the confirmed one
-// the plot state's SelectedPrinter. OK is both the default and the cancel button; closing the
-// window by its frame changes nothing.
+// the chosen printer. OK is both the default and the cancel button; closing the window by its
+// frame changes nothing.
 #include <QDialog>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <string>
 
 class QComboBox;
 class QLabel;
@@ -12,21 +14,19 @@ class QPushButton;
 
 namespace kurvo {
 
-struct PlotState;
-
 // The device names of the installed printers in the system's order: CUPS's destination list,
 // which CUPS keeps sorted by name, as Qt's print support hands it on.
 QStringList InstalledPrinters();
 
-// Where the dialog and the Print command take the list from; an empty source restores the
-// system's list. Lets the dialog be driven on a machine that has no printers.
+// Where the dialog takes the list from, when it opens and again at OK: the system's list in the
+// program, a fixed one where a test drives the dialog on a machine that has no printers.
 using PrinterListSource = std::function<QStringList()>;
-void SetPrinterListSource(PrinterListSource source);
 
 class frmSelectPrinter : public QDialog {
     Q_OBJECT
   public:
-    frmSelectPrinter(QWidget* parent, PlotState& state);
+    frmSelectPrinter(QWidget* parent, std::optional<std::string>& selectedPrinter,
+                     PrinterListSource printers = InstalledPrinters);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -34,7 +34,8 @@ class frmSelectPrinter : public QDialog {
   private:
     void cmdOK_Click();
 
-    PlotState& state_;
+    std::optional<std::string>& selectedPrinter_;
+    PrinterListSource printers_;
     QLabel* lblSelectPrinter_;
     QComboBox* cboPrinters_;
     QPushButton* cmdOK_;

@@ -1,9 +1,9 @@
 #include "output/mdlPrint.h"
 
 #include "core/PlotState.h"
-#include "output/frmSelectPrinter.h"
 #include "plot/Surface.h"
 #include "widgets/MsgBox.h"
+#include "widgets/Prompts.h"
 
 #include <QFile>
 #include <QImage>
@@ -60,19 +60,20 @@ bool PrintPicture(const QString& printerName, const Picture& picture) {
 
 } // namespace
 
-void PrintField(QWidget* owner, PlotState& state, const Surface& field) {
+void PrintField(QWidget* owner, Prompts& prompts, PlotState& state, const Surface& field) {
     if (!state.SelectedPrinter) {
-        MsgBox(QStringLiteral("No printer selected!\nYou must select a printer before you can "
-                              "print the picture!"),
-               vbCritical, QStringLiteral("Error!"), owner);
-        frmSelectPrinter dialog(owner, state);
-        dialog.exec();
+        prompts.MsgBox(
+            QStringLiteral("No printer selected!\nYou must select a printer before you can "
+                           "print the picture!"),
+            vbCritical, QStringLiteral("Error!"), owner);
+        prompts.ChoosePrinter(owner, state.SelectedPrinter);
         return;
     }
     if (!PrintPicture(QString::fromStdString(*state.SelectedPrinter), field.Image()))
-        MsgBox(QStringLiteral("An error occured while printing! Make sure the printer is on and "
-                              "isn't jammed and try again!"),
-               vbCritical, QStringLiteral("Error!"), owner);
+        prompts.MsgBox(
+            QStringLiteral("An error occured while printing! Make sure the printer is on and "
+                           "isn't jammed and try again!"),
+            vbCritical, QStringLiteral("Error!"), owner);
 }
 
 } // namespace kurvo

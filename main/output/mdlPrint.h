@@ -6,12 +6,13 @@ class QWidget;
 
 namespace kurvo {
 
+class Prompts;
 class Surface;
 struct PlotState;
 
 // The name under which the page is sent to the printing system.
 inline constexpr const char* kPrintDocumentName = "Kurvo";
 
-void PrintField(QWidget* owner, PlotState& state, const Surface& field);
+void PrintField(QWidget* owner, Prompts& prompts, PlotState& state, const Surface& field);
 
 } // namespace kurvo

@@ -4,6 +4,7 @@
 #include "update/mdlAutoUpdate.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
+#include "widgets/Prompts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -42,8 +43,8 @@ const char* const frmAbout::kDisclaimer =
     "Kurvo is provided \"as is\", without warranty of any kind. Its makers are not liable for "
     "any damage or loss that comes from its use.";
 
-frmAbout::frmAbout(QWidget* parent, PlotState& state, UpdateChannel channel)
-    : QDialog(parent, kFixedDialogFlags), state_(state) {
+frmAbout::frmAbout(QWidget* parent, PlotState& state, Prompts& prompts, UpdateChannel channel)
+    : QDialog(parent, kFixedDialogFlags), state_(state), prompts_(prompts) {
     SetUpFixedDialog(*this, parent, QString("About ") + kTitle, 5730, 3690);
     move(Px(2340), Px(1935));
 
@@ -79,9 +80,9 @@ frmAbout::frmAbout(QWidget* parent, PlotState& state, UpdateChannel channel)
     cmdAutoUpdate->setGeometry(TwipsRect(4245, 2625, 1260, 345));
     connect(cmdAutoUpdate, &QPushButton::clicked, this, [this, channel] {
         if (channel == UpdateChannel::PackageManager)
-            MsgBox(kPackageManagerUpdates, vbOKOnly + vbInformation, "Kurvo", this);
+            prompts_.MsgBox(kPackageManagerUpdates, vbOKOnly + vbInformation, "Kurvo", this);
         else
-            StartAutoUpdate(state_, this);
+            StartAutoUpdate(state_, prompts_, this);
     });
 
     // Enter and Esc both end the dialog through OK.

@@ -9,15 +9,19 @@
 
 namespace kurvo {
 
+class Prompts;
+
 class frmAbout : public QDialog {
     Q_OBJECT
   public:
-    frmAbout(QWidget* parent, PlotState& state, UpdateChannel channel = BuiltUpdateChannel());
+    frmAbout(QWidget* parent, PlotState& state, Prompts& prompts,
+             UpdateChannel channel = BuiltUpdateChannel());
 
     static const char* const kDisclaimer;
 
   private:
     PlotState& state_;
+    Prompts& prompts_;
 };
 
 } // namespace kurvo

@@ -11,8 +11,8 @@
 
 namespace kurvo {
 
-frmDownloadFiles::frmDownloadFiles(QWidget* parent, PlotState& state)
-    : QDialog(parent),
+frmDownloadFiles::frmDownloadFiles(QWidget* parent, PlotState& state, Prompts& prompts)
+    : QDialog(parent), prompts_(prompts, this),
       run_(BuiltInUpdateSource(), prompts_, *this, state.AppFolder, state.UpdateReady) {
     SetUpFixedDialog(*this, parent, "Performing Update...", 4680, 1545);
     lblDoingNow_ = new QLabel("Downloading File:", this);
@@ -22,7 +22,7 @@ frmDownloadFiles::frmDownloadFiles(QWidget* parent, PlotState& state)
     lblFileName_->setObjectName("lblFileName");
     lblFileName_->setGeometry(TwipsRect(120, 480, 4455, 495));
     lblFileName_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    pbPercentage_ = new SkinProgressBar(this);
+    pbPercentage_ = new SkinProgressBar(prompts_.Shared(), this);
     pbPercentage_->setObjectName("pbPercentage");
     pbPercentage_->setGeometry(TwipsRect(120, 1200, 4455, 180));
     pbPercentage_->SetMax(1);

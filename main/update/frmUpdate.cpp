@@ -32,8 +32,8 @@ QPushButton* AddButton(QWidget* parent, const char* name, const char* caption, i
 
 } // namespace
 
-frmUpdate::frmUpdate(QWidget* parent, PlotState& state)
-    : QDialog(parent, kFixedDialogFlags), state_(state),
+frmUpdate::frmUpdate(QWidget* parent, PlotState& state, Prompts& prompts)
+    : QDialog(parent, kFixedDialogFlags), state_(state), prompts_(prompts, this),
       check_(BuiltInUpdateSource(), prompts_, *this,
              {state.VersionMajor, state.VersionMinor, state.VersionRevision}) {
     SetUpFixedDialog(*this, parent, "Login", 3750, 1545);
@@ -85,7 +85,7 @@ void frmUpdate::closeEvent(QCloseEvent* event) {
 void frmUpdate::NewerVersion(const std::string& version) {
     closed_ = true;
     done(QDialog::Accepted);
-    frmUpdateReview review(parentWidget(), state_, version);
+    frmUpdateReview review(parentWidget(), state_, prompts_.Shared(), version);
     review.exec();
 }
 

@@ -20,11 +20,13 @@ constexpr int kTextPlace = 120;
 
 } // namespace
 
-frmUpdateReview::frmUpdateReview(QWidget* parent, PlotState& state, std::string version)
+frmUpdateReview::frmUpdateReview(QWidget* parent, PlotState& state, Prompts& prompts,
+                                 std::string version)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      state_(state), review_(BuiltInUpdateSource(), prompts_, *this, std::move(version),
-                             {state.VersionMajor, state.VersionMinor, state.VersionRevision}) {
+      state_(state), prompts_(prompts, this),
+      review_(BuiltInUpdateSource(), prompts_, *this, std::move(version),
+              {state.VersionMajor, state.VersionMinor, state.VersionRevision}) {
     setWindowTitle("Review Update");
     if (parent) setWindowIcon(parent->window()->windowIcon());
     UseDesignFont(this);
@@ -66,7 +68,7 @@ void frmUpdateReview::ShowReview(const std::string& text) {
 
 void frmUpdateReview::cmdUpdate_Click() {
     CloseByCode();
-    frmDownloadFiles download(parentWidget(), state_);
+    frmDownloadFiles download(parentWidget(), state_, prompts_.Shared());
     download.strFileNames = FileListText();
     download.strNewVer = strNewVer();
     download.exec();
@@ -83,8 +85,8 @@ void frmUpdateReview::reject() {
 }
 
 void frmUpdateReview::closeEvent(QCloseEvent* event) {
-    if (MsgBox("Are You sure You want to cancel the update?", vbYesNo | vbQuestion, "Cancel Update",
-               this) != vbYes) {
+    if (prompts_.Shared().MsgBox("Are You sure You want to cancel the update?",
+                                 vbYesNo | vbQuestion, "Cancel Update", this) != vbYes) {
         event->ignore();
         return;
     }

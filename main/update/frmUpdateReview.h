@@ -24,7 +24,7 @@ namespace kurvo {
 class frmUpdateReview : public QDialog, private ReviewFetch::View {
     Q_OBJECT
   public:
-    frmUpdateReview(QWidget* parent, PlotState& state, std::string version);
+    frmUpdateReview(QWidget* parent, PlotState& state, Prompts& prompts, std::string version);
 
     const std::string& strNewVer() const { return review_.Version(); }
     const std::string& FileListText() const { return review_.FileList(); }
@@ -49,7 +49,7 @@ class frmUpdateReview : public QDialog, private ReviewFetch::View {
     QPlainTextEdit* txtUpdateReview_ = nullptr;
     QPushButton* cmdUpdate_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
-    DialogPrompts prompts_{this};
+    DialogPrompts prompts_;
     ReviewFetch review_;
     bool loaded_ = false;
 };

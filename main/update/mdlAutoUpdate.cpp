@@ -20,8 +20,8 @@ QWidget* MainWindowOf(QWidget* widget) {
 
 } // namespace
 
-void StartAutoUpdate(PlotState& state, QWidget* owner) {
-    if (!Login()) Login() = new frmUpdate(MainWindowOf(owner), state);
+void StartAutoUpdate(PlotState& state, Prompts& prompts, QWidget* owner) {
+    if (!Login()) Login() = new frmUpdate(MainWindowOf(owner), state, prompts);
     Login()->exec();
     if (Login() && Login()->Closed()) delete Login();
 }

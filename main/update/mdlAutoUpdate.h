@@ -8,11 +8,12 @@ class QWidget;
 
 namespace kurvo {
 
+class Prompts;
 class frmUpdate;
 
 // owner: the dialog the user pressed Update in; the login dialog lives as long as the main
-// window above it.
-void StartAutoUpdate(PlotState& state, QWidget* owner);
+// window above it. The update's dialogs ask the user through prompts.
+void StartAutoUpdate(PlotState& state, Prompts& prompts, QWidget* owner);
 
 // The login dialog kept between calls, or nullptr when there is none.
 frmUpdate* LoginDialog();

@@ -2,6 +2,7 @@
 #include "PixelProbe.h"
 #include "QtTestSupport.h"
 #include "RunCli.h"
+#include "ScriptedPrompts.h"
 #include "TempFolder.h"
 #include "app/frmMain.h"
 #include "plot/Formula.h"
@@ -50,7 +51,7 @@ class FieldExplorerTest : public ::testing::Test {
         stored.View = view;
         stored.ConfigPath = (temp_.Path() / "Config.XML").string();
         SaveConfig(stored);
-        auto w = std::make_unique<frmMain>(temp_.Path().string());
+        auto w = std::make_unique<frmMain>(prompts_, temp_.Path().string());
         w->Load();
         w->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -82,6 +83,7 @@ class FieldExplorerTest : public ::testing::Test {
         return w.Explorer()->Readout().split('\n', Qt::SkipEmptyParts);
     }
     test::TempFolder temp_;
+    test::ScriptedPrompts prompts_;
 };
 
 TEST_F(FieldExplorerTest, WheelDragAndKeysMoveTheBoundsStepByStep) {
@@ -158,7 +160,9 @@ TEST_F(FieldExplorerTest, WheelDragAndKeysMoveTheBoundsStepByStep) {
 
 TEST_F(FieldExplorerTest, ResetViewGoesBackToTheBoundsOfTheLastDialogOK) {
     auto w = Start({}, {-4, 4, -4, 4});
-    SetMsgBoxAnswerer([](const QString&, int, const QString&) { return static_cast<int>(vbYes); });
+    prompts_.AnswerMessage = [](const QString&, int, const QString&) {
+        return static_cast<int>(vbYes);
+    };
     const auto dialog = [&](const char* minX, Qt::Key key) {
         test::WhenModal<QDialog>([minX, key](QDialog& d) {
             d.findChild<QLineEdit*>("txtMinX")->setText(minX);
@@ -175,7 +179,6 @@ TEST_F(FieldExplorerTest, ResetViewGoesBackToTheBoundsOfTheLastDialogOK) {
     w->activateWindow(); // the offscreen platform does not give it back when the dialog closes
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     QTest::keyClick(w.get(), Qt::Key_0, Qt::ControlModifier);
-    SetMsgBoxAnswerer({});
     EXPECT_EQ(BoundsOf(w->State()), (FieldBounds{-2, 4, -4, 4}));
     EXPECT_EQ(w->StatusText(), "Kurvo :: Finished!");
 }
@@ -394,7 +397,7 @@ TEST_F(FieldExplorerTest, ViewOptionsRedrawAndAreKeptInConfig) {
         0);
     EXPECT_EQ(LoadBitmap(bmp).Pixels, withOptions.Pixels);
 
-    auto again = std::make_unique<frmMain>(temp_.Path().string());
+    auto again = std::make_unique<frmMain>(prompts_, temp_.Path().string());
     again->Load();
     EXPECT_TRUE(again->findChild<QAction*>("mnuAxisNumbers")->isChecked());
     EXPECT_TRUE(again->findChild<QAction*>("mnuReadableGrid")->isChecked());

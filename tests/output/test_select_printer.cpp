@@ -1,11 +1,11 @@
 // The printer dialog as the user meets it: its list, what it preselects, how OK, Enter, Esc
 // and the window frame change the choice, and the Print command's path without a choice.
 #include "QtTestSupport.h"
+#include "ScriptedPrompts.h"
 #include "core/PlotState.h"
 #include "output/frmSelectPrinter.h"
 #include "output/mdlPrint.h"
 #include "plot/Surface.h"
-#include "widgets/MsgBox.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -44,8 +44,8 @@ std::optional<QStringList> CupsDestinations() {
 TEST(SelectPrinterDialog, ListsTheSystemsPrintersInItsOrderWithNoneSelected) {
     const auto cups = CupsDestinations();
     if (!cups) GTEST_SKIP() << "lpstat -e failed: no CUPS scheduler to compare the list with";
-    PlotState state;
-    frmSelectPrinter dialog(nullptr, state);
+    std::optional<std::string> chosen;
+    frmSelectPrinter dialog(nullptr, chosen);
     EXPECT_EQ(Entries(dialog), *cups);
     EXPECT_EQ(Printers(dialog)->currentIndex(), -1);
     EXPECT_TRUE(Printers(dialog)->currentText().isEmpty());
@@ -56,8 +56,8 @@ TEST(SelectPrinterDialog, HasTheDesignedLayout) {
     QPixmap iconPixels(16, 16);
     iconPixels.fill(Qt::blue);
     main.setWindowIcon(QIcon(iconPixels));
-    PlotState state;
-    frmSelectPrinter dialog(&main, state);
+    std::optional<std::string> chosen;
+    frmSelectPrinter dialog(&main, chosen);
     EXPECT_EQ(dialog.windowTitle(), "Select a printer");
     EXPECT_EQ(dialog.minimumSize(), QSize(192, 89));
     EXPECT_EQ(dialog.maximumSize(), QSize(192, 89));
@@ -80,26 +80,20 @@ TEST(SelectPrinterDialog, HasTheDesignedLayout) {
 // The rest of the dialog's rules hold for any list, so they run on a fixed one.
 class SelectPrinterTest : public testing::Test {
   protected:
-    void SetUp() override {
-        SetPrinterListSource([] { return kPrinters; });
-    }
-    void TearDown() override {
-        SetPrinterListSource({});
-        SetMsgBoxAnswerer({});
-    }
     inline static const QStringList kPrinters{"lab", "Lab", "Office"};
+    static QStringList Fixed() { return kPrinters; }
     PlotState state_;
 };
 
 TEST_F(SelectPrinterTest, ReopeningPreselectsTheChosenPrinterByItsExactName) {
     {
-        frmSelectPrinter dialog(nullptr, state_);
+        frmSelectPrinter dialog(nullptr, state_.SelectedPrinter, Fixed);
         EXPECT_EQ(Entries(dialog), kPrinters);
         Printers(dialog)->setCurrentIndex(1);
         dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     }
     ASSERT_EQ(state_.SelectedPrinter, "Lab");
-    frmSelectPrinter reopened(nullptr, state_);
+    frmSelectPrinter reopened(nullptr, state_.SelectedPrinter, Fixed);
     EXPECT_EQ(Printers(reopened)->currentIndex(), 1);
 }
 
@@ -107,7 +101,7 @@ TEST_F(SelectPrinterTest, OkWithNoEntrySelectedKeepsTheChoice) {
     for (const std::optional<std::string>& before :
          {std::optional<std::string>{}, std::optional<std::string>{"Gone"}}) {
         state_.SelectedPrinter = before;
-        frmSelectPrinter dialog(nullptr, state_);
+        frmSelectPrinter dialog(nullptr, state_.SelectedPrinter, Fixed);
         EXPECT_EQ(Printers(dialog)->currentIndex(), -1);
         dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         EXPECT_EQ(state_.SelectedPrinter, before);
@@ -134,7 +128,7 @@ TEST_F(SelectPrinterTest, EnterAndEscPressOkWhileTheFrameChangesNothing) {
             Printers(dialog)->setFocus();
             c.leave(dialog);
         });
-        frmSelectPrinter dialog(nullptr, state_);
+        frmSelectPrinter dialog(nullptr, state_.SelectedPrinter, Fixed);
         dialog.exec();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(state_.SelectedPrinter, c.chosen);
@@ -142,25 +136,23 @@ TEST_F(SelectPrinterTest, EnterAndEscPressOkWhileTheFrameChangesNothing) {
 }
 
 TEST_F(SelectPrinterTest, PrintWithoutAChoiceSaysSoThenOpensTheDialogAndPrintsNothing) {
-    std::vector<QString> seen;
-    SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
-        EXPECT_EQ(text, "No printer selected!\nYou must select a printer before you can print "
-                        "the picture!");
-        EXPECT_EQ(style, vbCritical);
-        EXPECT_EQ(title, "Error!");
-        seen.push_back(text);
-        return int{vbOK};
-    });
-    bool dialogAfterMessage = false;
-    WhenModal<frmSelectPrinter>([&](frmSelectPrinter& dialog) {
-        dialogAfterMessage = seen.size() == 1;
-        Printers(dialog)->setCurrentIndex(2);
-        dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
-    });
+    test::ScriptedPrompts prompts;
+    prompts.AnswerPrinter = [](const std::optional<std::string>&) { return "Office"; };
+    QWidget owner;
     const Surface field(50, 50);
-    PrintField(nullptr, state_, field);
-    EXPECT_TRUE(dialogAfterMessage);
-    EXPECT_EQ(seen.size(), 1u) << "no printing error follows: nothing was sent";
+    PrintField(&owner, prompts, state_, field);
+    ASSERT_EQ(prompts.Seen.size(), 2u) << "no printing error follows: nothing was sent";
+    const test::Asked& message = prompts.Seen[0];
+    EXPECT_EQ(message.What, test::Asked::Message);
+    EXPECT_EQ(message.Text,
+              "No printer selected!\nYou must select a printer before you can print the picture!");
+    EXPECT_EQ(message.Style, vbCritical);
+    EXPECT_EQ(message.Title, "Error!");
+    EXPECT_EQ(message.Owner, &owner);
+    const test::Asked& choice = prompts.Seen[1];
+    EXPECT_EQ(choice.What, test::Asked::PrinterChoice) << "the dialog after the message";
+    EXPECT_EQ(choice.Owner, &owner);
+    EXPECT_EQ(choice.Printer, std::nullopt);
     EXPECT_EQ(state_.SelectedPrinter, "Office");
 }
 

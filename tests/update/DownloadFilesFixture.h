@@ -2,6 +2,7 @@
 // Performing Update shown against the test update server, with what it showed at every event
 // pass and the messages it gave.
 #include "QtTestSupport.h"
+#include "ScriptedPrompts.h"
 #include "TempFolder.h"
 #include "UpdateServer.h"
 #include "net/NetQtDriver.h"
@@ -71,15 +72,12 @@ class DownloadFiles : public ::testing::Test {
     DownloadFiles() {
         OverrideUpdateBaseURL(server->BaseURL());
         state.AppFolder = folder.AsAppFolder();
-        SetMsgBoxAnswerer([this](const QString& text, int style, const QString& title) {
+        prompts.AnswerMessage = [this](const QString& text, int style, const QString& title) {
             messages.push_back(QString("%1|%2|%3").arg(title).arg(style).arg(text));
             return int{vbOK};
-        });
+        };
     }
-    ~DownloadFiles() override {
-        SetMsgBoxAnswerer({});
-        OverrideUpdateBaseURL("");
-    }
+    ~DownloadFiles() override { OverrideUpdateBaseURL(""); }
 
     void Offer(const std::string& name, const std::string& bytes) const {
         server->Answer("1.0.1/" + name + ".bin", bytes);
@@ -89,7 +87,7 @@ class DownloadFiles : public ::testing::Test {
     // records what it shows and calls onPass. A dialog still open after the time limit is
     // closed and fails the test.
     int Run(const std::string& list, const std::function<void(frmDownloadFiles&)>& onPass = {}) {
-        frmDownloadFiles dialog(nullptr, state);
+        frmDownloadFiles dialog(nullptr, state, prompts);
         dialog.strFileNames = list;
         dialog.strNewVer = "1.0.1";
         PassObserver observer([&] {
@@ -123,6 +121,7 @@ class DownloadFiles : public ::testing::Test {
     std::optional<UpdateServer> server{std::in_place};
     TempFolder folder;
     PlotState state;
+    ScriptedPrompts prompts;
     std::vector<QString> messages;
     std::vector<Shown> shown;
     QString lblDoingNow;

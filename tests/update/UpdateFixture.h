@@ -1,11 +1,13 @@
 #pragma once
 // What the update dialog tests share: a real update server on 127.0.0.1 that the client's base
-// URL points at, a main window stand-in with an icon, and the message boxes the user was shown
-// (answered by a rule the test may change).
+// URL points at, a main window stand-in with an icon, and the scripted prompts that record the
+// message boxes the user was shown (answered by a rule the test may change).
 #include "DialogDriver.h"
+#include "ScriptedPrompts.h"
 #include "UpdateServer.h"
 #include "core/PlotState.h"
 #include "net/NetQtDriver.h"
+#include "net/modNetSocket.h"
 #include "update/UpdateRequests.h"
 #include "widgets/MsgBox.h"
 
@@ -32,19 +34,18 @@ inline void PrintTo(const Box& box, std::ostream* out) {
 
 class UpdateFixture : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { UseNetworkInGui(); }
-
     void SetUp() override {
+        UseNetworkInGui(prompts);
         OverrideUpdateBaseURL(server.BaseURL());
         mainWindow = std::make_unique<QWidget>();
         mainWindow->setWindowIcon(QIcon(QPixmap(32, 32)));
-        SetMsgBoxAnswerer([this](const QString& text, int style, const QString& title) {
+        prompts.AnswerMessage = [this](const QString& text, int style, const QString& title) {
             boxes.push_back({text, style, title});
             return reply ? reply(boxes.back()) : vbOK;
-        });
+        };
     }
     void TearDown() override {
-        SetMsgBoxAnswerer({});
+        modNetSocket::SetMessageBoxHook(nullptr);
         OverrideUpdateBaseURL("");
         mainWindow.reset(); // takes a hidden login dialog with it
     }
@@ -68,6 +69,7 @@ class UpdateFixture : public ::testing::Test {
 
     UpdateServer server;
     PlotState state;
+    ScriptedPrompts prompts;
     std::unique_ptr<QWidget> mainWindow;
     std::vector<Box> boxes;
     std::function<int(const Box&)> reply;

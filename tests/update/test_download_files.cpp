@@ -12,7 +12,7 @@ namespace kurvo::test {
 namespace {
 
 TEST_F(DownloadFiles, TheDialogIsLaidOutAsDesigned) {
-    frmDownloadFiles dialog(nullptr, state);
+    frmDownloadFiles dialog(nullptr, state, prompts);
     EXPECT_EQ(dialog.windowTitle(), "Performing Update...");
     EXPECT_EQ(dialog.size(), QSize(312, 103));
     const auto* doingNow = dialog.findChild<QLabel*>("lblDoingNow");

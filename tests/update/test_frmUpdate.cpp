@@ -26,7 +26,7 @@ class LoginForm : public UpdateFixture {
   protected:
     void SetUp() override {
         UpdateFixture::SetUp();
-        dialog = std::make_unique<frmUpdate>(mainWindow.get(), state);
+        dialog = std::make_unique<frmUpdate>(mainWindow.get(), state, prompts);
         Open(dialog.get());
     }
     void TearDown() override {
@@ -256,7 +256,7 @@ TEST_F(LoginForm, NamesAndPasswordsArePercentEncoded) {
 class AutoUpdateEntry : public UpdateFixture {};
 
 TEST_F(AutoUpdateEntry, CancelHidesTheLoginAsLeftAndTheCloseBoxStartsAnew) {
-    frmAbout about(mainWindow.get(), state);
+    frmAbout about(mainWindow.get(), state, prompts);
     Open(&about);
     auto* cmdAutoUpdate = Child<QPushButton>(&about, "cmdAutoUpdate");
 
@@ -307,7 +307,7 @@ TEST_F(AutoUpdateEntry, TheCloseBoxEndsARunningLogin) {
         EXPECT_TRUE(WaitUntil([&] { return server.RequestLines().size() == 1; }));
         login.close();
     });
-    StartAutoUpdate(state, mainWindow.get());
+    StartAutoUpdate(state, prompts, mainWindow.get());
     EXPECT_EQ(LoginDialog(), nullptr);
     server.Release("checkuser.asp");
     QTest::qWait(200);

@@ -18,7 +18,7 @@ const Box kCancelQuestion{"Are You sure You want to cancel the update?", vbYesNo
 class ReviewDialog : public UpdateFixture {
   protected:
     void Show(const std::string& version = "1.0.1") {
-        dialog = std::make_unique<frmUpdateReview>(mainWindow.get(), state, version);
+        dialog = std::make_unique<frmUpdateReview>(mainWindow.get(), state, prompts, version);
         Open(dialog.get());
     }
     void TearDown() override {

@@ -1,8 +1,8 @@
 // Plays the user of the end-to-end update test: Kurvo's main window on the program folder
 // given, with Kurvo.exe's answer to SIGTERM, SIGHUP and SIGINT, About > Update > login > review
 // > Update against the update server, then the main window closed, which hands off to the
-// updater and ends this process (status 0). Message boxes are answered through the program's
-// answerer hook.
+// updater and ends this process (status 0). Message boxes are answered by the scripted prompts
+// the window is given in place of the program's own.
 //
 //   kurvo-update-driver FOLDER/ MESSAGES_FILE [--url BASE_URL] [--key PUBLIC_KEY] [--memory FILE]
 //
@@ -16,6 +16,7 @@
 // A step that does not come in time ends the program with status 2; an update that is not ready
 // after the download (a signal ended it, for one) closes the main window too and ends with
 // status 3.
+#include "ScriptedPrompts.h"
 #include "app/ExitSignals.h"
 #include "app/frmMain.h"
 #include "update/UpdateKeys.h"
@@ -100,17 +101,18 @@ int main(int argc, char** argv) {
             Fail(usage);
     }
     std::ofstream messages(argv[2]);
-    kurvo::SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
+    kurvo::test::ScriptedPrompts prompts;
+    prompts.AnswerMessage = [&](const QString& text, int style, const QString& title) {
         messages << QString("%1|%2|%3").arg(title).arg(style).arg(text).toStdString() << '\n';
         messages.flush();
         if (title == "Server Error!") std::_Exit(4);
         if (title == "Update Error!" || title == "Error!")
             WhenModal<kurvo::frmDownloadFiles>([](kurvo::frmDownloadFiles& d) { d.close(); });
         return int{kurvo::vbOK};
-    });
+    };
 
     QTimer::singleShot(50000, [] { Fail("the update did not finish in time"); });
-    kurvo::frmMain window(argv[1]);
+    kurvo::frmMain window(prompts, argv[1]);
     const auto exitSignals = kurvo::EndOnExitSignals(window);
     window.Load();
     QApplication::processEvents();
