@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace kurvo {
@@ -44,8 +45,8 @@ void Bell() {
 
 } // namespace
 
-frmMain::frmMain(Prompts& prompts, std::optional<std::string> programFolder)
-    : prompts_(prompts),
+frmMain::frmMain(Prompts& prompts, std::optional<std::string> programFolder, UpdateSource updates)
+    : prompts_(prompts), updates_(std::move(updates)),
       field_(Px(kFieldSize) - 2 * FieldView::kBorder, Px(kFieldSize) - 2 * FieldView::kBorder,
              FromQColor(QApplication::palette().color(QPalette::Base))),
       fieldVector_(field_.Width(), field_.Height(), field_.BackColor()) {
@@ -133,7 +134,11 @@ void frmMain::BuildMenus() {
          "&Printer Properties",
          {},
          [this] { prompts_.ChoosePrinter(this, state_.SelectedPrinter); }},
-        {help, "mnuAbout", "&About", {}, [this] { frmAbout(this, state_, prompts_).exec(); }},
+        {help,
+         "mnuAbout",
+         "&About",
+         {},
+         [this] { frmAbout(this, state_, prompts_, updates_).exec(); }},
     };
     for (const Item& item : items) {
         QAction* action = std::string_view(item.caption) == "-"

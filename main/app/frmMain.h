@@ -20,6 +20,7 @@
 #include "plot/DrawRun.h"
 #include "plot/FieldNavigation.h"
 #include "plot/Surface.h"
+#include "update/UpdateSource.h"
 
 #include <QMainWindow>
 #include <optional>
@@ -36,8 +37,10 @@ class frmMain : public QMainWindow {
     Q_OBJECT
   public:
     // Every dialog asks the user through prompts, which outlives the window. programFolder
-    // stands in for the executable's folder (tests use their own folders).
-    explicit frmMain(Prompts& prompts, std::optional<std::string> programFolder = {});
+    // stands in for the executable's folder and updates for the update server (tests use
+    // their own).
+    explicit frmMain(Prompts& prompts, std::optional<std::string> programFolder = {},
+                     UpdateSource updates = BuiltInUpdateSource());
 
     // The start-up steps; shows the window.
     void Load();
@@ -79,6 +82,7 @@ class frmMain : public QMainWindow {
     enum class RunEnd { AsItGoes, Restart, Stop };
 
     Prompts& prompts_;
+    UpdateSource updates_;
     PlotState state_;
     AgentObject narratorAgent_;
     Surface field_;

@@ -116,7 +116,7 @@ void FileDownload::StartEntry() {
     // being released inside its own event.
     download_ = source_.MakeDownload();
     download_->SetEvents(this);
-    download_->Download(FileURL(version_, Entry()), copy_->TemporaryPath(), true);
+    download_->Download(FileURL(source_.BaseURL, version_, Entry()), copy_->TemporaryPath(), true);
 }
 
 void FileDownload::Starting(int32_t fileSize, const std::string& header) {
@@ -165,7 +165,7 @@ void FileDownload::Arrived() {
         return;
     }
     signatureFetch_.Fetch(
-        SignatureURL(version_, Entry()),
+        SignatureURL(source_.BaseURL, version_, Entry()),
         [this](const std::optional<std::string>& signature) { SignatureArrived(signature); });
 }
 

@@ -42,6 +42,7 @@ class LoginCheck {
     void ServerDown();
     void Tell(const std::string& text, int icon, const std::string& title);
 
+    std::string base_;
     MessagePrompts& prompts_;
     View& view_;
     Version own_;

@@ -49,6 +49,7 @@ class ReviewFetch {
     void Malformed();
     void NotSigned();
 
+    std::string base_;
     MessagePrompts& prompts_;
     View& view_;
     bool signed_;

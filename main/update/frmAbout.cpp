@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <utility>
 
 namespace kurvo {
 namespace {
@@ -43,8 +44,10 @@ const char* const frmAbout::kDisclaimer =
     "Kurvo is provided \"as is\", without warranty of any kind. Its makers are not liable for "
     "any damage or loss that comes from its use.";
 
-frmAbout::frmAbout(QWidget* parent, PlotState& state, Prompts& prompts, UpdateChannel channel)
-    : QDialog(parent, kFixedDialogFlags), state_(state), prompts_(prompts) {
+frmAbout::frmAbout(QWidget* parent, PlotState& state, Prompts& prompts, UpdateSource updates,
+                   UpdateChannel channel)
+    : QDialog(parent, kFixedDialogFlags), state_(state), prompts_(prompts),
+      updates_(std::move(updates)) {
     SetUpFixedDialog(*this, parent, QString("About ") + kTitle, 5730, 3690);
     move(Px(2340), Px(1935));
 
@@ -82,7 +85,7 @@ frmAbout::frmAbout(QWidget* parent, PlotState& state, Prompts& prompts, UpdateCh
         if (channel == UpdateChannel::PackageManager)
             prompts_.MsgBox(kPackageManagerUpdates, vbOKOnly + vbInformation, "Kurvo", this);
         else
-            StartAutoUpdate(state_, prompts_, this);
+            StartAutoUpdate(state_, prompts_, updates_, this);
     });
 
     // Enter and Esc both end the dialog through OK.

@@ -4,6 +4,7 @@
 // updates come from the package manager says so and asks nothing of any server.
 #include "core/PlotState.h"
 #include "update/UpdateChannel.h"
+#include "update/UpdateSource.h"
 
 #include <QDialog>
 
@@ -14,7 +15,8 @@ class Prompts;
 class frmAbout : public QDialog {
     Q_OBJECT
   public:
-    frmAbout(QWidget* parent, PlotState& state, Prompts& prompts,
+    // updates: where Update takes the new version from.
+    frmAbout(QWidget* parent, PlotState& state, Prompts& prompts, UpdateSource updates,
              UpdateChannel channel = BuiltUpdateChannel());
 
     static const char* const kDisclaimer;
@@ -22,6 +24,7 @@ class frmAbout : public QDialog {
   private:
     PlotState& state_;
     Prompts& prompts_;
+    UpdateSource updates_;
 };
 
 } // namespace kurvo

@@ -8,12 +8,14 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <algorithm>
+#include <utility>
 
 namespace kurvo {
 
-frmDownloadFiles::frmDownloadFiles(QWidget* parent, PlotState& state, Prompts& prompts)
+frmDownloadFiles::frmDownloadFiles(QWidget* parent, PlotState& state, Prompts& prompts,
+                                   UpdateSource updates)
     : QDialog(parent), prompts_(prompts, this),
-      run_(BuiltInUpdateSource(), prompts_, *this, state.AppFolder, state.UpdateReady) {
+      run_(std::move(updates), prompts_, *this, state.AppFolder, state.UpdateReady) {
     SetUpFixedDialog(*this, parent, "Performing Update...", 4680, 1545);
     lblDoingNow_ = new QLabel("Downloading File:", this);
     lblDoingNow_->setObjectName("lblDoingNow");

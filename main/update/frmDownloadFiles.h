@@ -23,7 +23,7 @@ class SkinProgressBar;
 class frmDownloadFiles : public QDialog, private FileDownload::View {
     Q_OBJECT
   public:
-    frmDownloadFiles(QWidget* parent, PlotState& state, Prompts& prompts);
+    frmDownloadFiles(QWidget* parent, PlotState& state, Prompts& prompts, UpdateSource updates);
 
     // Set by the review before the dialog is shown: the file list and the new version text.
     std::string strFileNames;

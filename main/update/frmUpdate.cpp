@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <utility>
 
 namespace kurvo {
 namespace {
@@ -32,9 +33,10 @@ QPushButton* AddButton(QWidget* parent, const char* name, const char* caption, i
 
 } // namespace
 
-frmUpdate::frmUpdate(QWidget* parent, PlotState& state, Prompts& prompts)
+frmUpdate::frmUpdate(QWidget* parent, PlotState& state, Prompts& prompts, UpdateSource updates)
     : QDialog(parent, kFixedDialogFlags), state_(state), prompts_(prompts, this),
-      check_(BuiltInUpdateSource(), prompts_, *this,
+      updates_(std::move(updates)),
+      check_(updates_, prompts_, *this,
              {state.VersionMajor, state.VersionMinor, state.VersionRevision}) {
     SetUpFixedDialog(*this, parent, "Login", 3750, 1545);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -85,7 +87,7 @@ void frmUpdate::closeEvent(QCloseEvent* event) {
 void frmUpdate::NewerVersion(const std::string& version) {
     closed_ = true;
     done(QDialog::Accepted);
-    frmUpdateReview review(parentWidget(), state_, prompts_.Shared(), version);
+    frmUpdateReview review(parentWidget(), state_, prompts_.Shared(), updates_, version);
     review.exec();
 }
 

@@ -16,7 +16,7 @@ namespace kurvo {
 class frmUpdate : public QDialog, private LoginCheck::View {
     Q_OBJECT
   public:
-    frmUpdate(QWidget* parent, PlotState& state, Prompts& prompts);
+    frmUpdate(QWidget* parent, PlotState& state, Prompts& prompts, UpdateSource updates);
 
     // Enables or disables the fields and buttons; enabling also empties both fields.
     void EnableLogin(bool enabled) override;
@@ -39,6 +39,7 @@ class frmUpdate : public QDialog, private LoginCheck::View {
     QPushButton* cmdOK_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
     DialogPrompts prompts_;
+    UpdateSource updates_;
     LoginCheck check_;
     bool closed_ = false;
 };

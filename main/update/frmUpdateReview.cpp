@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <utility>
 
 namespace kurvo {
 namespace {
@@ -21,11 +22,11 @@ constexpr int kTextPlace = 120;
 } // namespace
 
 frmUpdateReview::frmUpdateReview(QWidget* parent, PlotState& state, Prompts& prompts,
-                                 std::string version)
+                                 UpdateSource updates, std::string version)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      state_(state), prompts_(prompts, this),
-      review_(BuiltInUpdateSource(), prompts_, *this, std::move(version),
+      state_(state), prompts_(prompts, this), updates_(std::move(updates)),
+      review_(updates_, prompts_, *this, std::move(version),
               {state.VersionMajor, state.VersionMinor, state.VersionRevision}) {
     setWindowTitle("Review Update");
     if (parent) setWindowIcon(parent->window()->windowIcon());
@@ -68,7 +69,7 @@ void frmUpdateReview::ShowReview(const std::string& text) {
 
 void frmUpdateReview::cmdUpdate_Click() {
     CloseByCode();
-    frmDownloadFiles download(parentWidget(), state_, prompts_.Shared());
+    frmDownloadFiles download(parentWidget(), state_, prompts_.Shared(), updates_);
     download.strFileNames = FileListText();
     download.strNewVer = strNewVer();
     download.exec();

@@ -24,7 +24,8 @@ namespace kurvo {
 class frmUpdateReview : public QDialog, private ReviewFetch::View {
     Q_OBJECT
   public:
-    frmUpdateReview(QWidget* parent, PlotState& state, Prompts& prompts, std::string version);
+    frmUpdateReview(QWidget* parent, PlotState& state, Prompts& prompts, UpdateSource updates,
+                    std::string version);
 
     const std::string& strNewVer() const { return review_.Version(); }
     const std::string& FileListText() const { return review_.FileList(); }
@@ -50,6 +51,7 @@ class frmUpdateReview : public QDialog, private ReviewFetch::View {
     QPushButton* cmdUpdate_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
     DialogPrompts prompts_;
+    UpdateSource updates_;
     ReviewFetch review_;
     bool loaded_ = false;
 };

@@ -20,8 +20,9 @@ QWidget* MainWindowOf(QWidget* widget) {
 
 } // namespace
 
-void StartAutoUpdate(PlotState& state, Prompts& prompts, QWidget* owner) {
-    if (!Login()) Login() = new frmUpdate(MainWindowOf(owner), state, prompts);
+void StartAutoUpdate(PlotState& state, Prompts& prompts, const UpdateSource& updates,
+                     QWidget* owner) {
+    if (!Login()) Login() = new frmUpdate(MainWindowOf(owner), state, prompts, updates);
     Login()->exec();
     if (Login() && Login()->Closed()) delete Login();
 }

@@ -3,6 +3,7 @@
 // dialog, so the next call shows it again as it was left; its close box ends it, and the next
 // call starts a fresh one.
 #include "core/PlotState.h"
+#include "update/UpdateSource.h"
 
 class QWidget;
 
@@ -12,8 +13,10 @@ class Prompts;
 class frmUpdate;
 
 // owner: the dialog the user pressed Update in; the login dialog lives as long as the main
-// window above it. The update's dialogs ask the user through prompts.
-void StartAutoUpdate(PlotState& state, Prompts& prompts, QWidget* owner);
+// window above it. The update's dialogs ask the user through prompts and take the new version
+// from updates.
+void StartAutoUpdate(PlotState& state, Prompts& prompts, const UpdateSource& updates,
+                     QWidget* owner);
 
 // The login dialog kept between calls, or nullptr when there is none.
 frmUpdate* LoginDialog();

@@ -7,6 +7,7 @@
 #include "UpdateServer.h"
 #include "net/NetQtDriver.h"
 #include "update/UpdateRequests.h"
+#include "update/UpdateSource.h"
 #include "update/frmDownloadFiles.h"
 #include "widgets/MsgBox.h"
 #include "widgets/SkinProgressBar.h"
@@ -70,14 +71,13 @@ class PassObserver : public QObject {
 class DownloadFiles : public ::testing::Test {
   protected:
     DownloadFiles() {
-        OverrideUpdateBaseURL(server->BaseURL());
+        updates.BaseURL = server->BaseURL();
         state.AppFolder = folder.AsAppFolder();
         prompts.AnswerMessage = [this](const QString& text, int style, const QString& title) {
             messages.push_back(QString("%1|%2|%3").arg(title).arg(style).arg(text));
             return int{vbOK};
         };
     }
-    ~DownloadFiles() override { OverrideUpdateBaseURL(""); }
 
     void Offer(const std::string& name, const std::string& bytes) const {
         server->Answer("1.0.1/" + name + ".bin", bytes);
@@ -87,7 +87,7 @@ class DownloadFiles : public ::testing::Test {
     // records what it shows and calls onPass. A dialog still open after the time limit is
     // closed and fails the test.
     int Run(const std::string& list, const std::function<void(frmDownloadFiles&)>& onPass = {}) {
-        frmDownloadFiles dialog(nullptr, state, prompts);
+        frmDownloadFiles dialog(nullptr, state, prompts, updates);
         dialog.strFileNames = list;
         dialog.strNewVer = "1.0.1";
         PassObserver observer([&] {
@@ -122,6 +122,7 @@ class DownloadFiles : public ::testing::Test {
     TempFolder folder;
     PlotState state;
     ScriptedPrompts prompts;
+    UpdateSource updates = BuiltInUpdateSource();
     std::vector<QString> messages;
     std::vector<Shown> shown;
     QString lblDoingNow;

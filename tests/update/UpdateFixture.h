@@ -1,7 +1,8 @@
 #pragma once
-// What the update dialog tests share: a real update server on 127.0.0.1 that the client's base
-// URL points at, a main window stand-in with an icon, and the scripted prompts that record the
-// message boxes the user was shown (answered by a rule the test may change).
+// What the update dialog tests share: a real update server on 127.0.0.1 and the update source
+// the dialogs are handed, whose base URL points at it, a main window stand-in with an icon, and the
+// scripted prompts that record the message boxes the user was shown (answered by a rule the test
+// may change).
 #include "DialogDriver.h"
 #include "ScriptedPrompts.h"
 #include "UpdateServer.h"
@@ -9,6 +10,7 @@
 #include "net/NetQtDriver.h"
 #include "net/modNetSocket.h"
 #include "update/UpdateRequests.h"
+#include "update/UpdateSource.h"
 #include "widgets/MsgBox.h"
 
 #include <QIcon>
@@ -36,7 +38,7 @@ class UpdateFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         UseNetworkInGui(prompts);
-        OverrideUpdateBaseURL(server.BaseURL());
+        updates.BaseURL = server.BaseURL();
         mainWindow = std::make_unique<QWidget>();
         mainWindow->setWindowIcon(QIcon(QPixmap(32, 32)));
         prompts.AnswerMessage = [this](const QString& text, int style, const QString& title) {
@@ -46,17 +48,20 @@ class UpdateFixture : public ::testing::Test {
     }
     void TearDown() override {
         modNetSocket::SetMessageBoxHook(nullptr);
-        OverrideUpdateBaseURL("");
         mainWindow.reset(); // takes a hidden login dialog with it
     }
 
     bool WaitForBoxes(size_t count) {
         return WaitUntil([&] { return boxes.size() >= count; }, 10000);
     }
-    // A base URL where nothing listens any more.
+    // A base URL, and a port, where nothing listens any more.
     static std::string DeadBaseURL() {
         const UpdateServer gone;
         return gone.BaseURL();
+    }
+    static int DeadPort() {
+        const UpdateServer gone;
+        return gone.Port();
     }
     static std::string Contact() { return DeveloperContact(); }
     // What the download says of a list it refuses, before it shows at all.
@@ -70,6 +75,7 @@ class UpdateFixture : public ::testing::Test {
     UpdateServer server;
     PlotState state;
     ScriptedPrompts prompts;
+    UpdateSource updates = BuiltInUpdateSource();
     std::unique_ptr<QWidget> mainWindow;
     std::vector<Box> boxes;
     std::function<int(const Box&)> reply;

@@ -21,6 +21,7 @@
 #include "app/frmMain.h"
 #include "update/UpdateKeys.h"
 #include "update/UpdateRequests.h"
+#include "update/UpdateSource.h"
 #include "update/frmAbout.h"
 #include "update/frmDownloadFiles.h"
 #include "update/frmUpdate.h"
@@ -88,17 +89,24 @@ int main(int argc, char** argv) {
                         "[--key PUBLIC_KEY] [--memory FILE]";
     if (argc < 3) Fail(usage);
     std::ofstream memory;
+    kurvo::UpdateSource updates = kurvo::BuiltInUpdateSource();
     for (int i = 3; i < argc; i += 2) {
         const std::string option = argv[i];
         if (i + 1 >= argc) Fail(usage);
-        if (option == "--url")
-            kurvo::OverrideUpdateBaseURL(argv[i + 1]);
-        else if (option == "--key")
-            kurvo::update::OverrideUpdatePublicKeys(argv[i + 1]);
-        else if (option == "--memory")
+        if (option == "--url") {
+            updates.BaseURL = argv[i + 1];
+        } else if (option == "--key") {
+            // As the build takes its key list: a blank one is an unsigned build.
+            const std::string_view list = argv[i + 1];
+            updates.Signed = list.find_first_not_of(" \t\r\n") != std::string_view::npos;
+            const auto keys = kurvo::update::DecodePublicKeys(list);
+            if (updates.Signed && !keys) Fail("--key: not a list of public keys");
+            updates.Keys = keys.value_or(std::vector<kurvo::update::PublicKey>{});
+        } else if (option == "--memory") {
             memory.open(argv[i + 1]);
-        else
+        } else {
             Fail(usage);
+        }
     }
     std::ofstream messages(argv[2]);
     kurvo::test::ScriptedPrompts prompts;
@@ -112,7 +120,7 @@ int main(int argc, char** argv) {
     };
 
     QTimer::singleShot(50000, [] { Fail("the update did not finish in time"); });
-    kurvo::frmMain window(prompts, argv[1]);
+    kurvo::frmMain window(prompts, argv[1], updates);
     const auto exitSignals = kurvo::EndOnExitSignals(window);
     window.Load();
     QApplication::processEvents();
