@@ -3,6 +3,7 @@
 // would, without needing one.
 #include "FormulaSet.h"
 #include "app/FieldView.h"
+#include "app/ShellPrompts.h"
 #include "app/frmMain.h"
 #include "plot/DrawRun.h"
 #include "plot/FieldNavigation.h"
@@ -106,7 +107,8 @@ void WheelNotch(benchmark::State& state) {
     if (!mkdtemp(folder.data())) return state.SkipWithError("no temporary folder");
     std::vector<double> in, out;
     {
-        frmMain window(folder);
+        ShellPrompts prompts;
+        frmMain window(prompts, folder);
         window.Load();
         const Field formulas = FormulaState(-half, half);
         Field& plot = window.State();

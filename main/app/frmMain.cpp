@@ -3,7 +3,6 @@
 #include "core/VbError.h"
 #include "narration/frmAgent.h"
 #include "net/NetQtDriver.h"
-#include "output/frmSelectPrinter.h"
 #include "output/mdlClipboard.h"
 #include "output/mdlPrint.h"
 #include "output/mdlSaveAs.h"
@@ -18,6 +17,7 @@
 #include "widgets/DesignFont.h"
 #include "widgets/ElidingLabel.h"
 #include "widgets/MsgBox.h"
+#include "widgets/Prompts.h"
 #include "widgets/QtColour.h"
 #include "widgets/Twips.h"
 
@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace kurvo {
@@ -43,8 +44,9 @@ void Bell() {
 
 } // namespace
 
-frmMain::frmMain(std::optional<std::string> programFolder)
-    : field_(Px(kFieldSize) - 2 * FieldView::kBorder, Px(kFieldSize) - 2 * FieldView::kBorder,
+frmMain::frmMain(Prompts& prompts, std::optional<std::string> programFolder, UpdateSource updates)
+    : prompts_(prompts), updates_(std::move(updates)),
+      field_(Px(kFieldSize) - 2 * FieldView::kBorder, Px(kFieldSize) - 2 * FieldView::kBorder,
              FromQColor(QApplication::palette().color(QPalette::Base))),
       fieldVector_(field_.Width(), field_.Height(), field_.BackColor()) {
     session_.Program.AppFolder =
@@ -56,7 +58,7 @@ frmMain::frmMain(std::optional<std::string> programFolder)
     BuildLayout();
     BuildMenus();
     BuildView();
-    UseNetworkInGui();
+    UseNetworkInGui(prompts_);
     // The minimum and maximum size both follow the layout's size, so a window manager offers
     // neither resizing nor maximising and the field keeps its designed pixels.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -105,9 +107,11 @@ void frmMain::BuildMenus() {
     const std::vector<Item> items = {
         {file, "mnuDraw", "&Draw", QKeySequence("Ctrl+D"), [this] { DrawFormulas(); }},
         {file, "mnuExportBMP", "&Export as BMP", QKeySequence("Ctrl+S"),
-         [this] { ExportPicture(this, session_.Program.AppFolder, field_, fieldVector_); }},
+         [this] {
+             ExportPicture(this, prompts_, session_.Program.AppFolder, field_, fieldVector_);
+         }},
         {file, "mnuPrint", "&Print", QKeySequence("Ctrl+P"),
-         [this] { PrintField(this, session_.SelectedPrinter, field_); }},
+         [this] { PrintField(this, prompts_, session_.SelectedPrinter, field_); }},
         {file, "mnuFileSeparator1", "-", {}, {}},
         {file, "mnuExit", "E&xit", {}, [this] { close(); }},
         {edit, "mnuCopy", "&Copy", QKeySequence("Ctrl+C"),
@@ -121,7 +125,7 @@ void frmMain::BuildMenus() {
          "mnuFormulaProperties",
          "&Formula Properties",
          {},
-         [this] { frmFormulaProperties(this, state_).exec(); }},
+         [this] { frmFormulaProperties(this, state_, prompts_).exec(); }},
         {properties,
          "mnuAgentConfig",
          "&Agent Config",
@@ -131,8 +135,12 @@ void frmMain::BuildMenus() {
          "mnuPrinter",
          "&Printer Properties",
          {},
-         [this] { frmSelectPrinter(this, session_.SelectedPrinter).exec(); }},
-        {help, "mnuAbout", "&About", {}, [this] { frmAbout(this, session_.Program).exec(); }},
+         [this] { prompts_.ChoosePrinter(this, session_.SelectedPrinter); }},
+        {help,
+         "mnuAbout",
+         "&About",
+         {},
+         [this] { frmAbout(this, session_.Program, prompts_, updates_).exec(); }},
     };
     for (const Item& item : items) {
         QAction* action = std::string_view(item.caption) == "-"
@@ -156,7 +164,7 @@ void frmMain::ArrangeStatusLine() {
 }
 
 void frmMain::Load() {
-    if (FinishUpdateAtStart(session_.Program.AppFolder, session_.Program.UpdateReady))
+    if (FinishUpdateAtStart(session_.Program.AppFolder, prompts_, session_.Program.UpdateReady))
         std::_Exit(0);
     show();
     // The menus keep the desktop's font, as menus do everywhere; the form takes the design's.
@@ -194,10 +202,11 @@ void frmMain::Load() {
 }
 
 void frmMain::ShowDrawProperties() {
-    if (frmProperties(this, state_).exec() == QDialog::Accepted) setBounds_ = BoundsOf(state_);
+    if (frmProperties(this, state_, prompts_).exec() == QDialog::Accepted)
+        setBounds_ = BoundsOf(state_);
     // Asked however the dialog was closed: new bounds show only when the user redraws.
-    if (MsgBox("Do You want to redraw the formulas with the new screen properties?",
-               vbYesNo + vbQuestion, "Redraw the screen?", this) == vbYes)
+    if (prompts_.MsgBox("Do You want to redraw the formulas with the new screen properties?",
+                        vbYesNo + vbQuestion, "Redraw the screen?", this) == vbYes)
         DrawFormulas();
 }
 
@@ -250,7 +259,8 @@ void frmMain::ExitSequence() {
         }
     }
     if (session_.Program.UpdateReady) {
-        HandOffToUpdater(session_.Program.AppFolder, [] { QApplication::processEvents(); });
+        HandOffToUpdater(session_.Program.AppFolder, prompts_,
+                         [] { QApplication::processEvents(); });
         std::_Exit(0); // at once, so the updater finds every file of the program released
     }
 }

@@ -21,6 +21,7 @@
 #include "plot/Field.h"
 #include "plot/FieldNavigation.h"
 #include "plot/Surface.h"
+#include "update/UpdateSource.h"
 
 #include <QMainWindow>
 #include <optional>
@@ -31,12 +32,16 @@ class QAction;
 namespace kurvo {
 
 class ElidingLabel;
+class Prompts;
 
 class frmMain : public QMainWindow {
     Q_OBJECT
   public:
-    // programFolder stands in for the executable's folder (tests use their own folders).
-    explicit frmMain(std::optional<std::string> programFolder = {});
+    // Every dialog asks the user through prompts, which outlives the window. programFolder
+    // stands in for the executable's folder and updates for the update server (tests use
+    // their own).
+    explicit frmMain(Prompts& prompts, std::optional<std::string> programFolder = {},
+                     UpdateSource updates = BuiltInUpdateSource());
 
     // The start-up steps; shows the window.
     void Load();
@@ -80,6 +85,8 @@ class frmMain : public QMainWindow {
     // again or not (a drag moves the field until the button is let go).
     enum class RunEnd { AsItGoes, Restart, Stop };
 
+    Prompts& prompts_;
+    UpdateSource updates_;
     kurvo::Field state_;
     kurvo::Session session_;
     AgentObject narratorAgent_;

@@ -1,5 +1,6 @@
 // Kurvo: draws the graphs of y = f(X) for thirteen formula slots. It takes no command line.
 #include "app/ExitSignals.h"
+#include "app/ShellPrompts.h"
 #include "app/frmMain.h"
 
 #include <QApplication>
@@ -24,7 +25,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Kurvo");
     // Lets a desktop match the windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(KURVO_APP_ID);
-    kurvo::frmMain window;
+    // Every dialog of the program asks the user through this one object.
+    kurvo::ShellPrompts prompts;
+    kurvo::frmMain window(prompts);
     // A log-out or a closed terminal ends the program as its Exit command does, with the exit
     // sequence, also from inside a dialog.
     const auto exitSignals = kurvo::EndOnExitSignals(window);

@@ -1,7 +1,7 @@
 #include "net/NetQtDriver.h"
+#include "core/MessagePrompts.h"
 #include "net/NetLoop.h"
 #include "net/modNetSocket.h"
-#include "widgets/MsgBox.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -14,11 +14,11 @@ namespace {
 const QEvent::Type kDeliverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 }
 
-void UseNetworkInGui() {
+void UseNetworkInGui(MessagePrompts& prompts) {
     [[maybe_unused]] static const NetQtDriver* const driver =
         new NetQtDriver(QCoreApplication::instance());
-    modNetSocket::SetMessageBoxHook([](const std::string& text, const std::string& title) {
-        MsgBox(QString::fromStdString(text), vbOKOnly, QString::fromStdString(title));
+    modNetSocket::SetMessageBoxHook([&prompts](const std::string& text, const std::string& title) {
+        prompts.Message(text, kPromptOkOnly, title);
     });
 }
 

@@ -11,9 +11,12 @@ class QTimer;
 
 namespace kurvo {
 
+class MessagePrompts;
+
 // Lets the Qt event loop drive the socket layer (one driver for the application) and shows the
-// socket layer's message boxes through MsgBox. The main window calls it; so may tests.
-void UseNetworkInGui();
+// socket layer's message boxes through prompts, which must outlive the layer's use. The main
+// window calls it with the program's prompts; so may tests, with theirs.
+void UseNetworkInGui(MessagePrompts& prompts);
 
 class NetQtDriver : public QObject {
     Q_OBJECT

@@ -7,27 +7,18 @@
 #include <QKeyEvent>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <utility>
 
 namespace kurvo {
-namespace {
-
-PrinterListSource& Source() {
-    static PrinterListSource source;
-    return source;
-}
-
-} // namespace
 
 QStringList InstalledPrinters() {
-    return Source() ? Source()() : QPrinterInfo::availablePrinterNames();
+    return QPrinterInfo::availablePrinterNames();
 }
 
-void SetPrinterListSource(PrinterListSource source) {
-    Source() = std::move(source);
-}
-
-frmSelectPrinter::frmSelectPrinter(QWidget* parent, std::optional<std::string>& selected)
-    : QDialog(parent, kFixedDialogFlags), selected_(selected),
+frmSelectPrinter::frmSelectPrinter(QWidget* parent, std::optional<std::string>& selectedPrinter,
+                                   PrinterListSource printers)
+    : QDialog(parent, kFixedDialogFlags), selectedPrinter_(selectedPrinter),
+      printers_(std::move(printers)),
       lblSelectPrinter_(new ElidingLabel(QStringLiteral("Select a printer please:"), this)),
       cboPrinters_(new QComboBox(this)), cmdOK_(new QPushButton(QStringLiteral("OK"), this)) {
     SetUpFixedDialog(*this, parent, QStringLiteral("Select a printer"), 2880, 1335);
@@ -41,11 +32,11 @@ frmSelectPrinter::frmSelectPrinter(QWidget* parent, std::optional<std::string>& 
     cmdOK_->setDefault(true);
     connect(cmdOK_, &QPushButton::clicked, this, &frmSelectPrinter::cmdOK_Click);
 
-    cboPrinters_->addItems(InstalledPrinters());
+    cboPrinters_->addItems(printers_());
     cboPrinters_->setCurrentIndex(
-        selected_ ? cboPrinters_->findText(QString::fromStdString(*selected_),
-                                           Qt::MatchExactly | Qt::MatchCaseSensitive)
-                  : -1);
+        selectedPrinter_ ? cboPrinters_->findText(QString::fromStdString(*selectedPrinter_),
+                                                  Qt::MatchExactly | Qt::MatchCaseSensitive)
+                         : -1);
 }
 
 void frmSelectPrinter::keyPressEvent(QKeyEvent* event) {
@@ -59,9 +50,9 @@ void frmSelectPrinter::keyPressEvent(QKeyEvent* event) {
 void frmSelectPrinter::cmdOK_Click() {
     if (cboPrinters_->currentIndex() >= 0) {
         const QString chosen = cboPrinters_->currentText();
-        for (const QString& name : InstalledPrinters()) {
+        for (const QString& name : printers_()) {
             if (name == chosen) {
-                selected_ = name.toStdString();
+                selectedPrinter_ = name.toStdString();
                 break;
             }
         }

@@ -18,16 +18,16 @@ namespace kurvo {
 // which CUPS keeps sorted by name, as Qt's print support hands it on.
 QStringList InstalledPrinters();
 
-// Where the dialog and the Print command take the list from; an empty source restores the
-// system's list. Lets the dialog be driven on a machine that has no printers.
+// Where the dialog takes the list from, when it opens and again at OK: the system's list in the
+// program, a fixed one where a test drives the dialog on a machine that has no printers.
 using PrinterListSource = std::function<QStringList()>;
-void SetPrinterListSource(PrinterListSource source);
 
 class frmSelectPrinter : public QDialog {
     Q_OBJECT
   public:
-    // selected: the device name of the printer chosen in this run, none before the first.
-    frmSelectPrinter(QWidget* parent, std::optional<std::string>& selected);
+    // selectedPrinter: the device name of the printer chosen in this run, none before the first.
+    frmSelectPrinter(QWidget* parent, std::optional<std::string>& selectedPrinter,
+                     PrinterListSource printers = InstalledPrinters);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -35,7 +35,8 @@ class frmSelectPrinter : public QDialog {
   private:
     void cmdOK_Click();
 
-    std::optional<std::string>& selected_;
+    std::optional<std::string>& selectedPrinter_;
+    PrinterListSource printers_;
     QLabel* lblSelectPrinter_;
     QComboBox* cboPrinters_;
     QPushButton* cmdOK_;

@@ -1,8 +1,8 @@
 #include "output/mdlPrint.h"
 
-#include "output/frmSelectPrinter.h"
 #include "plot/Surface.h"
 #include "widgets/MsgBox.h"
+#include "widgets/Prompts.h"
 
 #include <QFile>
 #include <QImage>
@@ -59,19 +59,21 @@ bool PrintPicture(const QString& printerName, const Picture& picture) {
 
 } // namespace
 
-void PrintField(QWidget* owner, std::optional<std::string>& selected, const Surface& field) {
+void PrintField(QWidget* owner, Prompts& prompts, std::optional<std::string>& selected,
+                const Surface& field) {
     if (!selected) {
-        MsgBox(QStringLiteral("No printer selected!\nYou must select a printer before you can "
-                              "print the picture!"),
-               vbCritical, QStringLiteral("Error!"), owner);
-        frmSelectPrinter dialog(owner, selected);
-        dialog.exec();
+        prompts.MsgBox(
+            QStringLiteral("No printer selected!\nYou must select a printer before you can "
+                           "print the picture!"),
+            vbCritical, QStringLiteral("Error!"), owner);
+        prompts.ChoosePrinter(owner, selected);
         return;
     }
     if (!PrintPicture(QString::fromStdString(*selected), field.Image()))
-        MsgBox(QStringLiteral("An error occured while printing! Make sure the printer is on and "
-                              "isn't jammed and try again!"),
-               vbCritical, QStringLiteral("Error!"), owner);
+        prompts.MsgBox(
+            QStringLiteral("An error occured while printing! Make sure the printer is on and "
+                           "isn't jammed and try again!"),
+            vbCritical, QStringLiteral("Error!"), owner);
 }
 
 } // namespace kurvo

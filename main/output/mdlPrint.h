@@ -9,12 +9,14 @@ class QWidget;
 
 namespace kurvo {
 
+class Prompts;
 class Surface;
 
 // The name under which the page is sent to the printing system.
 inline constexpr const char* kPrintDocumentName = "Kurvo";
 
-// selected: the session's chosen printer, which the printer dialog sets when there is none.
-void PrintField(QWidget* owner, std::optional<std::string>& selected, const Surface& field);
+// selected: the session's chosen printer, which the printer choice sets when there is none.
+void PrintField(QWidget* owner, Prompts& prompts, std::optional<std::string>& selected,
+                const Surface& field);
 
 } // namespace kurvo

@@ -17,8 +17,8 @@
 
 namespace kurvo {
 
-frmFormulaProperties::frmFormulaProperties(QWidget* parent, Field& state)
-    : QDialog(parent, kFixedDialogFlags), state_(state) {
+frmFormulaProperties::frmFormulaProperties(QWidget* parent, Field& state, Prompts& prompts)
+    : QDialog(parent, kFixedDialogFlags), state_(state), prompts_(prompts) {
     SetUpFixedDialog(*this, parent, "Formula Properties", 4635, 5490);
 
     auto* fraFormulas = new QGroupBox(this);
@@ -103,7 +103,7 @@ void frmFormulaProperties::lstFormula_DblClick() {
 }
 
 void frmFormulaProperties::picColor_Click() {
-    SetSwatch(ChooseColour(parentWidget() ? parentWidget() : this));
+    SetSwatch(ChooseColour(prompts_, parentWidget() ? parentWidget() : this));
 }
 
 void frmFormulaProperties::CloseEditor(bool store) {

@@ -18,10 +18,13 @@ class QListWidgetItem;
 
 namespace kurvo {
 
+class Prompts;
+
 class frmFormulaProperties : public QDialog {
     Q_OBJECT
   public:
-    frmFormulaProperties(QWidget* parent, Field& state);
+    // prompts asks the user what the dialog has to ask.
+    frmFormulaProperties(QWidget* parent, Field& state, Prompts& prompts);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,6 +41,7 @@ class frmFormulaProperties : public QDialog {
     void KeepPressedMark();
 
     Field& state_;
+    Prompts& prompts_;
     QListWidget* lstFormula_ = nullptr;
     QLineEdit* txtFormula_ = nullptr;
     QFrame* picColor_ = nullptr;

@@ -5,6 +5,7 @@
 #include "widgets/ElidingLabel.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
+#include "widgets/Prompts.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,8 +30,8 @@ constexpr BoundRow kRows[] = {
 
 } // namespace
 
-frmProperties::frmProperties(QWidget* parent, Field& state)
-    : QDialog(parent, kFixedDialogFlags), state_(state) {
+frmProperties::frmProperties(QWidget* parent, Field& state, Prompts& prompts)
+    : QDialog(parent, kFixedDialogFlags), state_(state), prompts_(prompts) {
     SetUpFixedDialog(*this, parent, "Properties", 2565, 3330);
 
     for (size_t i = 0; i < boxes_.size(); ++i) {
@@ -66,9 +67,9 @@ void frmProperties::cmdOK_Click() {
             values[i] = ToInt32HalfEven(LeadingNumber(boxes_[i]->text().toStdString()),
                                         "frmProperties.cmdOK_Click");
         } catch (const VbError&) {
-            MsgBox(QString(kRows[i].label).chopped(1) +
-                       " must lie between -2147483648 and 2147483647.",
-                   vbOKOnly | vbCritical, "Error!", this);
+            prompts_.MsgBox(QString(kRows[i].label).chopped(1) +
+                                " must lie between -2147483648 and 2147483647.",
+                            vbOKOnly | vbCritical, "Error!", this);
             boxes_[i]->setFocus();
             boxes_[i]->selectAll();
             return;

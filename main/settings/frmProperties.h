@@ -14,15 +14,19 @@ class QPushButton;
 
 namespace kurvo {
 
+class Prompts;
+
 class frmProperties : public QDialog {
     Q_OBJECT
   public:
-    frmProperties(QWidget* parent, Field& state);
+    // prompts asks the user what the dialog has to ask.
+    frmProperties(QWidget* parent, Field& state, Prompts& prompts);
 
   private:
     void cmdOK_Click();
 
     Field& state_;
+    Prompts& prompts_;
     std::array<QLineEdit*, 4> boxes_{}; // txtMinX, txtMaxX, txtMinY, txtMaxY
 };
 

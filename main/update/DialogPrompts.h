@@ -1,20 +1,24 @@
 #pragma once
-// The update's prompts shown as the program's message boxes, owned by one of its dialogs.
-#include "update/UpdatePrompts.h"
-#include "widgets/MsgBox.h"
+// The update engine's message boxes shown through the program's prompts, over the update
+// dialog that runs the engine; the dialogs it opens get the same prompts.
+#include "core/MessagePrompts.h"
+#include "widgets/Prompts.h"
 
 #include <QWidget>
 
 namespace kurvo {
 
-class DialogPrompts : public UpdatePrompts {
+class DialogPrompts : public MessagePrompts {
   public:
-    explicit DialogPrompts(QWidget* owner) : owner_(owner) {}
+    DialogPrompts(Prompts& prompts, QWidget* owner) : prompts_(prompts), owner_(owner) {}
     int Message(const std::string& text, int style, const std::string& title) override {
-        return MsgBox(QString::fromStdString(text), style, QString::fromStdString(title), owner_);
+        return prompts_.MsgBox(QString::fromStdString(text), style, QString::fromStdString(title),
+                               owner_);
     }
+    Prompts& Shared() const { return prompts_; }
 
   private:
+    Prompts& prompts_;
     QWidget* owner_;
 };
 

@@ -20,7 +20,7 @@ constexpr int kStatusOK = 200;
 
 } // namespace
 
-FileDownload::FileDownload(UpdateSource source, UpdatePrompts& prompts, View& view,
+FileDownload::FileDownload(UpdateSource source, MessagePrompts& prompts, View& view,
                            std::string appFolder, bool& updateReady)
     : source_(std::move(source)), prompts_(prompts), view_(view), appFolder_(std::move(appFolder)),
       updateReady_(updateReady), signatureFetch_(source_.MakeDownload) {}
@@ -116,7 +116,7 @@ void FileDownload::StartEntry() {
     // being released inside its own event.
     download_ = source_.MakeDownload();
     download_->SetEvents(this);
-    download_->Download(FileURL(version_, Entry()), copy_->TemporaryPath(), true);
+    download_->Download(FileURL(source_.BaseURL, version_, Entry()), copy_->TemporaryPath(), true);
 }
 
 void FileDownload::Starting(int32_t fileSize, const std::string& header) {
@@ -165,7 +165,7 @@ void FileDownload::Arrived() {
         return;
     }
     signatureFetch_.Fetch(
-        SignatureURL(version_, Entry()),
+        SignatureURL(source_.BaseURL, version_, Entry()),
         [this](const std::optional<std::string>& signature) { SignatureArrived(signature); });
 }
 

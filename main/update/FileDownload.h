@@ -16,11 +16,11 @@
 // to be installed, since its files would be replaced beneath it. It holds the program folder's
 // lock from its start to its end, so that no updater works in the folder and no other start of
 // Kurvo cleans it meanwhile; a folder that is locked already is refused like a begun install.
+#include "core/MessagePrompts.h"
 #include "platform/PendingUpdate.h"
 #include "platform/UpdateManifest.h"
 #include "update/StagedCopy.h"
 #include "update/TextFetch.h"
-#include "update/UpdatePrompts.h"
 
 #include <memory>
 #include <string>
@@ -46,7 +46,7 @@ class FileDownload : private CDownloadEvents {
     };
 
     // updateReady is the program's flag of a pending update; it follows the manifest.
-    FileDownload(UpdateSource source, UpdatePrompts& prompts, View& view, std::string appFolder,
+    FileDownload(UpdateSource source, MessagePrompts& prompts, View& view, std::string appFolder,
                  bool& updateReady);
     ~FileDownload() override;
     FileDownload(const FileDownload&) = delete;
@@ -81,7 +81,7 @@ class FileDownload : private CDownloadEvents {
     void Completed() override;
 
     UpdateSource source_;
-    UpdatePrompts& prompts_;
+    MessagePrompts& prompts_;
     View& view_;
     std::string appFolder_;
     bool& updateReady_;

@@ -5,6 +5,7 @@
 #include "platform/PendingUpdate.h"
 #include "platform/ProcessStart.h"
 #include "widgets/MsgBox.h"
+#include "widgets/Prompts.h"
 
 #include <cerrno>
 #include <cstring>
@@ -32,7 +33,8 @@ int WriteProgram(const std::string& path, std::span<const unsigned char> bytes) 
 
 } // namespace
 
-bool HandOffToUpdater(const std::string& appFolder, const std::function<void()>& passEvents) {
+bool HandOffToUpdater(const std::string& appFolder, Prompts& prompts,
+                      const std::function<void()>& passEvents) {
     const std::string path = appFolder + kUpdaterFileName;
     // A truncated updater must never run: it would leave the update half swapped in.
     int error = WriteProgram(path, FindResource("Updater", 1));
@@ -46,17 +48,17 @@ bool HandOffToUpdater(const std::string& appFolder, const std::function<void()>&
     // Before the first rename the old version is whole: the update goes. Once an install has
     // begun, dropping it would leave the folder mixed for good; it stays for the next start.
     if (InstallAttempts(appFolder) == 0) DropPendingUpdate(appFolder);
-    MsgBox(QString("The update could not be installed!\r\n%1 - %2")
-               .arg(error)
-               .arg(QString::fromLocal8Bit(std::strerror(error))),
-           vbOKOnly | vbCritical, "Error!");
+    prompts.MsgBox(QString("The update could not be installed!\r\n%1 - %2")
+                       .arg(error)
+                       .arg(QString::fromLocal8Bit(std::strerror(error))),
+                   vbOKOnly | vbCritical, "Error!", nullptr);
     return false;
 }
 
-bool FinishUpdateAtStart(const std::string& appFolder, bool& updateReady) {
+bool FinishUpdateAtStart(const std::string& appFolder, Prompts& prompts, bool& updateReady) {
     const PendingUpdate pending = CleanUpAtStart(appFolder);
     updateReady = pending == PendingUpdate::Ready;
-    return pending == PendingUpdate::Installing && HandOffToUpdater(appFolder, {});
+    return pending == PendingUpdate::Installing && HandOffToUpdater(appFolder, prompts, {});
 }
 
 } // namespace kurvo

@@ -5,21 +5,23 @@
 
 namespace kurvo {
 
-LoginCheck::LoginCheck(UpdateSource source, UpdatePrompts& prompts, View& view, Version own)
-    : prompts_(prompts), view_(view), own_(own), fetch_(std::move(source.MakeDownload)) {}
+LoginCheck::LoginCheck(UpdateSource source, MessagePrompts& prompts, View& view, Version own)
+    : base_(std::move(source.BaseURL)), prompts_(prompts), view_(view), own_(own),
+      fetch_(std::move(source.MakeDownload)) {}
 
 void LoginCheck::LogIn(const std::string& userName, const std::string& password) {
     view_.EnableLogin(false);
-    fetch_.Fetch(LoginURL(userName, password), [this](const std::optional<std::string>& answer) {
-        if (answer)
-            LoginAnswered(*answer);
-        else
-            ServerDown();
-    });
+    fetch_.Fetch(LoginURL(base_, userName, password),
+                 [this](const std::optional<std::string>& answer) {
+                     if (answer)
+                         LoginAnswered(*answer);
+                     else
+                         ServerDown();
+                 });
 }
 
 void LoginCheck::CheckVersion() {
-    fetch_.Fetch(VersionURL(), [this](const std::optional<std::string>& answer) {
+    fetch_.Fetch(VersionURL(base_), [this](const std::optional<std::string>& answer) {
         if (answer)
             VersionAnswered(*answer);
         else

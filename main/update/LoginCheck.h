@@ -6,8 +6,8 @@
 // A transfer that fails (the server down, refused, cut off) gives the server-down message and
 // the fields back, so the user is never left with a dead login; an answer past 1 MiB ends its
 // transfer and counts as the empty answer.
+#include "core/MessagePrompts.h"
 #include "update/TextFetch.h"
-#include "update/UpdatePrompts.h"
 #include "update/UpdateProtocol.h"
 
 #include <string>
@@ -28,7 +28,7 @@ class LoginCheck {
 
     using Version = ProgramVersion;
 
-    LoginCheck(UpdateSource source, UpdatePrompts& prompts, View& view, Version own);
+    LoginCheck(UpdateSource source, MessagePrompts& prompts, View& view, Version own);
 
     // Disables the fields and sends the login.
     void LogIn(const std::string& userName, const std::string& password);
@@ -42,7 +42,8 @@ class LoginCheck {
     void ServerDown();
     void Tell(const std::string& text, int icon, const std::string& title);
 
-    UpdatePrompts& prompts_;
+    std::string base_;
+    MessagePrompts& prompts_;
     View& view_;
     Version own_;
     TextFetch fetch_;

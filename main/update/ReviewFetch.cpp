@@ -5,13 +5,14 @@
 
 namespace kurvo {
 
-ReviewFetch::ReviewFetch(UpdateSource source, UpdatePrompts& prompts, View& view,
+ReviewFetch::ReviewFetch(UpdateSource source, MessagePrompts& prompts, View& view,
                          std::string version, ProgramVersion own)
-    : prompts_(prompts), view_(view), signed_(source.Signed), keys_(std::move(source.Keys)),
-      version_(std::move(version)), own_(own), fetch_(std::move(source.MakeDownload)) {}
+    : base_(std::move(source.BaseURL)), prompts_(prompts), view_(view), signed_(source.Signed),
+      keys_(std::move(source.Keys)), version_(std::move(version)), own_(own),
+      fetch_(std::move(source.MakeDownload)) {}
 
 void ReviewFetch::Start() {
-    fetch_.Fetch(ReviewURL(version_), [this](const std::optional<std::string>& answer) {
+    fetch_.Fetch(ReviewURL(base_, version_), [this](const std::optional<std::string>& answer) {
         if (answer) Arrived(*answer);
     });
 }
@@ -30,13 +31,14 @@ void ReviewFetch::Arrived(const std::string& answer) {
         NotSigned();
         return;
     }
-    fetch_.Fetch(ReviewSignatureURL(version_), [this, answer](
-                                                   const std::optional<std::string>& signature) {
-        if (signature && update::VerifyReview(keys_, version_, RemoveBanner(answer), *signature))
-            Read(answer);
-        else
-            NotSigned();
-    });
+    fetch_.Fetch(ReviewSignatureURL(base_, version_),
+                 [this, answer](const std::optional<std::string>& signature) {
+                     if (signature &&
+                         update::VerifyReview(keys_, version_, RemoveBanner(answer), *signature))
+                         Read(answer);
+                     else
+                         NotSigned();
+                 });
 }
 
 void ReviewFetch::Read(const std::string& answer) {

@@ -10,8 +10,8 @@
 // tells the user that the review is not signed by the publisher and ends the review with an
 // empty list, so nothing is downloaded. The signature covers the answer as the program reads
 // it, the host's banner removed.
+#include "core/MessagePrompts.h"
 #include "update/TextFetch.h"
-#include "update/UpdatePrompts.h"
 #include "update/UpdateProtocol.h"
 
 #include <functional>
@@ -31,7 +31,7 @@ class ReviewFetch {
         virtual void CloseReview() = 0;
     };
 
-    ReviewFetch(UpdateSource source, UpdatePrompts& prompts, View& view, std::string version,
+    ReviewFetch(UpdateSource source, MessagePrompts& prompts, View& view, std::string version,
                 ProgramVersion own);
 
     void Start();
@@ -49,7 +49,8 @@ class ReviewFetch {
     void Malformed();
     void NotSigned();
 
-    UpdatePrompts& prompts_;
+    std::string base_;
+    MessagePrompts& prompts_;
     View& view_;
     bool signed_;
     std::vector<update::PublicKey> keys_;

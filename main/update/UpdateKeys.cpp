@@ -38,15 +38,6 @@ const KeyList& BuiltIn() {
     return keys;
 }
 
-std::optional<KeyList>& Override() {
-    static std::optional<KeyList> keys;
-    return keys;
-}
-
-const KeyList& Current() {
-    return Override() ? *Override() : BuiltIn();
-}
-
 } // namespace
 
 bool DecodeBase64(std::string_view text, uint8_t* bytes, size_t size) {
@@ -133,22 +124,11 @@ KeyPair GenerateKeyPair() {
 }
 
 bool UpdatesSigned() {
-    return Current().Signed;
+    return BuiltIn().Signed;
 }
 
 const std::vector<PublicKey>& UpdatePublicKeys() {
-    return Current().Keys;
-}
-
-void OverrideUpdatePublicKeys(std::optional<std::string> list) {
-    if (!list) {
-        Override().reset();
-        return;
-    }
-    KeyList keys = ReadKeyList(*list);
-    if (keys.Signed && keys.Keys.empty())
-        throw std::invalid_argument("not a list of public keys: " + *list);
-    Override() = std::move(keys);
+    return BuiltIn().Keys;
 }
 
 } // namespace kurvo::update

@@ -47,8 +47,5 @@ KeyPair GenerateKeyPair();
 // decode holds no key at all, and so takes no update.
 bool UpdatesSigned();
 const std::vector<PublicKey>& UpdatePublicKeys();
-// For tests only: another key list in the text form above, or "" for an unsigned build; nullopt
-// restores the built-in keys. Throws std::invalid_argument for a list that does not decode.
-void OverrideUpdatePublicKeys(std::optional<std::string> list);
 
 } // namespace kurvo::update

@@ -5,11 +5,6 @@
 namespace kurvo {
 namespace {
 
-std::string& Override() {
-    static std::string url;
-    return url;
-}
-
 bool Unreserved(char c) {
     return IsLetter(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
@@ -18,7 +13,7 @@ bool Unreserved(char c) {
 
 const std::string& UpdateBaseURL() {
     static const std::string builtIn = KURVO_UPDATE_BASE_URL;
-    return Override().empty() ? builtIn : Override();
+    return builtIn;
 }
 
 const std::string& DeveloperContact() {
@@ -30,37 +25,33 @@ std::string PleaseContact() {
     return "Please contact the developer at '" + DeveloperContact() + "'";
 }
 
-void OverrideUpdateBaseURL(std::string strURL) {
-    Override() = std::move(strURL);
-}
-
 std::string PercentEncode(std::string_view bytes) {
     return PercentEncoded(bytes, Unreserved);
 }
 
-std::string LoginURL(std::string_view userName, std::string_view password) {
-    return UpdateBaseURL() + "checkuser.asp?UserName=" + PercentEncode(userName) +
+std::string LoginURL(std::string_view base, std::string_view userName, std::string_view password) {
+    return std::string(base) + "checkuser.asp?UserName=" + PercentEncode(userName) +
            "&UserPass=" + PercentEncode(password);
 }
 
-std::string VersionURL() {
-    return UpdateBaseURL() + "newver.asp";
+std::string VersionURL(std::string_view base) {
+    return std::string(base) + "newver.asp";
 }
 
-std::string ReviewURL(std::string_view version) {
-    return UpdateBaseURL() + PercentEncode(version) + "/about.asp";
+std::string ReviewURL(std::string_view base, std::string_view version) {
+    return std::string(base) + PercentEncode(version) + "/about.asp";
 }
 
-std::string ReviewSignatureURL(std::string_view version) {
-    return UpdateBaseURL() + PercentEncode(version) + "/about.sig";
+std::string ReviewSignatureURL(std::string_view base, std::string_view version) {
+    return std::string(base) + PercentEncode(version) + "/about.sig";
 }
 
-std::string FileURL(std::string_view version, std::string_view entry) {
-    return UpdateBaseURL() + PercentEncode(version) + "/" + PercentEncode(entry) + ".bin";
+std::string FileURL(std::string_view base, std::string_view version, std::string_view entry) {
+    return std::string(base) + PercentEncode(version) + "/" + PercentEncode(entry) + ".bin";
 }
 
-std::string SignatureURL(std::string_view version, std::string_view entry) {
-    return UpdateBaseURL() + PercentEncode(version) + "/" + PercentEncode(entry) + ".sig";
+std::string SignatureURL(std::string_view base, std::string_view version, std::string_view entry) {
+    return std::string(base) + PercentEncode(version) + "/" + PercentEncode(entry) + ".sig";
 }
 
 std::string LocalFileName(std::string_view appFolder, std::string_view entry) {

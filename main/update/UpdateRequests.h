@@ -8,26 +8,25 @@
 
 namespace kurvo {
 
-// The base URL built into the program, unless a test has pointed it elsewhere.
+// The base URL built into the program.
 const std::string& UpdateBaseURL();
 const std::string& DeveloperContact();
 // "Please contact the developer at '...'", which the update errors end with.
 std::string PleaseContact();
-// For tests only: the update server they started. An empty text restores the built-in URL.
-void OverrideUpdateBaseURL(std::string strURL);
 
 // Every byte outside letters, digits, "-", ".", "_" and "~" as %XX.
 std::string PercentEncode(std::string_view bytes);
 
-// userName and password as UTF-8.
-std::string LoginURL(std::string_view userName, std::string_view password);
-std::string VersionURL();
-std::string ReviewURL(std::string_view version);
+// Each request's URL below base, the server's base URL (ending in "/"). userName and password
+// as UTF-8.
+std::string LoginURL(std::string_view base, std::string_view userName, std::string_view password);
+std::string VersionURL(std::string_view base);
+std::string ReviewURL(std::string_view base, std::string_view version);
 // The publisher's signature of that review: V/about.sig.
-std::string ReviewSignatureURL(std::string_view version);
-std::string FileURL(std::string_view version, std::string_view entry);
+std::string ReviewSignatureURL(std::string_view base, std::string_view version);
+std::string FileURL(std::string_view base, std::string_view version, std::string_view entry);
 // The publisher's signature of that file: its URL with ".sig" in place of ".bin".
-std::string SignatureURL(std::string_view version, std::string_view entry);
+std::string SignatureURL(std::string_view base, std::string_view version, std::string_view entry);
 // Where the file of the entry is downloaded to: appFolder ends in a separator.
 std::string LocalFileName(std::string_view appFolder, std::string_view entry);
 

@@ -1,9 +1,11 @@
 #include "update/UpdateSource.h"
 
+#include "update/UpdateRequests.h"
+
 namespace kurvo {
 
 UpdateSource BuiltInUpdateSource() {
-    return {[] { return std::make_unique<CDownload>(); }, update::UpdatesSigned(),
+    return {UpdateBaseURL(), [] { return std::make_unique<CDownload>(); }, update::UpdatesSigned(),
             update::UpdatePublicKeys()};
 }
 

@@ -4,9 +4,11 @@
 #include "update/mdlAutoUpdate.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
+#include "widgets/Prompts.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <utility>
 
 namespace kurvo {
 namespace {
@@ -42,8 +44,10 @@ const char* const frmAbout::kDisclaimer =
     "Kurvo is provided \"as is\", without warranty of any kind. Its makers are not liable for "
     "any damage or loss that comes from its use.";
 
-frmAbout::frmAbout(QWidget* parent, InstalledProgram& program, UpdateChannel channel)
-    : QDialog(parent, kFixedDialogFlags), program_(program) {
+frmAbout::frmAbout(QWidget* parent, InstalledProgram& program, Prompts& prompts,
+                   UpdateSource updates, UpdateChannel channel)
+    : QDialog(parent, kFixedDialogFlags), program_(program), prompts_(prompts),
+      updates_(std::move(updates)) {
     SetUpFixedDialog(*this, parent, QString("About ") + kTitle, 5730, 3690);
     move(Px(2340), Px(1935));
 
@@ -79,9 +83,9 @@ frmAbout::frmAbout(QWidget* parent, InstalledProgram& program, UpdateChannel cha
     cmdAutoUpdate->setGeometry(TwipsRect(4245, 2625, 1260, 345));
     connect(cmdAutoUpdate, &QPushButton::clicked, this, [this, channel] {
         if (channel == UpdateChannel::PackageManager)
-            MsgBox(kPackageManagerUpdates, vbOKOnly + vbInformation, "Kurvo", this);
+            prompts_.MsgBox(kPackageManagerUpdates, vbOKOnly + vbInformation, "Kurvo", this);
         else
-            StartAutoUpdate(program_, this);
+            StartAutoUpdate(program_, prompts_, updates_, this);
     });
 
     // Enter and Esc both end the dialog through OK.

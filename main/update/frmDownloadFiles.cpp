@@ -8,12 +8,14 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <algorithm>
+#include <utility>
 
 namespace kurvo {
 
-frmDownloadFiles::frmDownloadFiles(QWidget* parent, InstalledProgram& program)
-    : QDialog(parent),
-      run_(BuiltInUpdateSource(), prompts_, *this, program.AppFolder, program.UpdateReady) {
+frmDownloadFiles::frmDownloadFiles(QWidget* parent, InstalledProgram& program, Prompts& prompts,
+                                   UpdateSource updates)
+    : QDialog(parent), prompts_(prompts, this),
+      run_(std::move(updates), prompts_, *this, program.AppFolder, program.UpdateReady) {
     SetUpFixedDialog(*this, parent, "Performing Update...", 4680, 1545);
     lblDoingNow_ = new QLabel("Downloading File:", this);
     lblDoingNow_->setObjectName("lblDoingNow");
@@ -22,7 +24,7 @@ frmDownloadFiles::frmDownloadFiles(QWidget* parent, InstalledProgram& program)
     lblFileName_->setObjectName("lblFileName");
     lblFileName_->setGeometry(TwipsRect(120, 480, 4455, 495));
     lblFileName_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    pbPercentage_ = new SkinProgressBar(this);
+    pbPercentage_ = new SkinProgressBar(prompts_.Shared(), this);
     pbPercentage_->setObjectName("pbPercentage");
     pbPercentage_->setGeometry(TwipsRect(120, 1200, 4455, 180));
     pbPercentage_->SetMax(1);

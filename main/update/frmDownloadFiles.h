@@ -23,7 +23,8 @@ class SkinProgressBar;
 class frmDownloadFiles : public QDialog, private FileDownload::View {
     Q_OBJECT
   public:
-    frmDownloadFiles(QWidget* parent, InstalledProgram& program);
+    frmDownloadFiles(QWidget* parent, InstalledProgram& program, Prompts& prompts,
+                     UpdateSource updates);
 
     // Set by the review before the dialog is shown: the file list and the new version text.
     std::string strFileNames;
@@ -46,7 +47,7 @@ class frmDownloadFiles : public QDialog, private FileDownload::View {
     QLabel* lblDoingNow_ = nullptr;
     QLabel* lblFileName_ = nullptr;
     SkinProgressBar* pbPercentage_ = nullptr;
-    DialogPrompts prompts_{this};
+    DialogPrompts prompts_;
     FileDownload run_;
     bool passing_ = false; // inside the event pass of a piece
 };

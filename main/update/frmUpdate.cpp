@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <utility>
 
 namespace kurvo {
 namespace {
@@ -32,9 +33,10 @@ QPushButton* AddButton(QWidget* parent, const char* name, const char* caption, i
 
 } // namespace
 
-frmUpdate::frmUpdate(QWidget* parent, InstalledProgram& program)
-    : QDialog(parent, kFixedDialogFlags), program_(program),
-      check_(BuiltInUpdateSource(), prompts_, *this, program.Version) {
+frmUpdate::frmUpdate(QWidget* parent, InstalledProgram& program, Prompts& prompts,
+                     UpdateSource updates)
+    : QDialog(parent, kFixedDialogFlags), program_(program), prompts_(prompts, this),
+      updates_(std::move(updates)), check_(updates_, prompts_, *this, program.Version) {
     SetUpFixedDialog(*this, parent, "Login", 3750, 1545);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
@@ -84,7 +86,7 @@ void frmUpdate::closeEvent(QCloseEvent* event) {
 void frmUpdate::NewerVersion(const std::string& version) {
     closed_ = true;
     done(QDialog::Accepted);
-    frmUpdateReview review(parentWidget(), program_, version);
+    frmUpdateReview review(parentWidget(), program_, prompts_.Shared(), updates_, version);
     review.exec();
 }
 

@@ -16,7 +16,7 @@ namespace kurvo {
 class frmUpdate : public QDialog, private LoginCheck::View {
     Q_OBJECT
   public:
-    frmUpdate(QWidget* parent, InstalledProgram& program);
+    frmUpdate(QWidget* parent, InstalledProgram& program, Prompts& prompts, UpdateSource updates);
 
     // Enables or disables the fields and buttons; enabling also empties both fields.
     void EnableLogin(bool enabled) override;
@@ -38,7 +38,8 @@ class frmUpdate : public QDialog, private LoginCheck::View {
     QLineEdit* txtPassword_ = nullptr;
     QPushButton* cmdOK_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
-    DialogPrompts prompts_{this};
+    DialogPrompts prompts_;
+    UpdateSource updates_;
     LoginCheck check_;
     bool closed_ = false;
 };

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <utility>
 
 namespace kurvo {
 namespace {
@@ -20,11 +21,12 @@ constexpr int kTextPlace = 120;
 
 } // namespace
 
-frmUpdateReview::frmUpdateReview(QWidget* parent, InstalledProgram& program, std::string version)
+frmUpdateReview::frmUpdateReview(QWidget* parent, InstalledProgram& program, Prompts& prompts,
+                                 UpdateSource updates, std::string version)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      program_(program),
-      review_(BuiltInUpdateSource(), prompts_, *this, std::move(version), program.Version) {
+      program_(program), prompts_(prompts, this), updates_(std::move(updates)),
+      review_(updates_, prompts_, *this, std::move(version), program.Version) {
     setWindowTitle("Review Update");
     if (parent) setWindowIcon(parent->window()->windowIcon());
     UseDesignFont(this);
@@ -66,7 +68,7 @@ void frmUpdateReview::ShowReview(const std::string& text) {
 
 void frmUpdateReview::cmdUpdate_Click() {
     CloseByCode();
-    frmDownloadFiles download(parentWidget(), program_);
+    frmDownloadFiles download(parentWidget(), program_, prompts_.Shared(), updates_);
     download.strFileNames = FileListText();
     download.strNewVer = strNewVer();
     download.exec();
@@ -83,8 +85,8 @@ void frmUpdateReview::reject() {
 }
 
 void frmUpdateReview::closeEvent(QCloseEvent* event) {
-    if (MsgBox("Are You sure You want to cancel the update?", vbYesNo | vbQuestion, "Cancel Update",
-               this) != vbYes) {
+    if (prompts_.Shared().MsgBox("Are You sure You want to cancel the update?",
+                                 vbYesNo | vbQuestion, "Cancel Update", this) != vbYes) {
         event->ignore();
         return;
     }

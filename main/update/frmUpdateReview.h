@@ -24,7 +24,8 @@ namespace kurvo {
 class frmUpdateReview : public QDialog, private ReviewFetch::View {
     Q_OBJECT
   public:
-    frmUpdateReview(QWidget* parent, InstalledProgram& program, std::string version);
+    frmUpdateReview(QWidget* parent, InstalledProgram& program, Prompts& prompts,
+                    UpdateSource updates, std::string version);
 
     const std::string& strNewVer() const { return review_.Version(); }
     const std::string& FileListText() const { return review_.FileList(); }
@@ -49,7 +50,8 @@ class frmUpdateReview : public QDialog, private ReviewFetch::View {
     QPlainTextEdit* txtUpdateReview_ = nullptr;
     QPushButton* cmdUpdate_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
-    DialogPrompts prompts_{this};
+    DialogPrompts prompts_;
+    UpdateSource updates_;
     ReviewFetch review_;
     bool loaded_ = false;
 };

@@ -20,8 +20,9 @@ QWidget* MainWindowOf(QWidget* widget) {
 
 } // namespace
 
-void StartAutoUpdate(InstalledProgram& program, QWidget* owner) {
-    if (!Login()) Login() = new frmUpdate(MainWindowOf(owner), program);
+void StartAutoUpdate(InstalledProgram& program, Prompts& prompts, const UpdateSource& updates,
+                     QWidget* owner) {
+    if (!Login()) Login() = new frmUpdate(MainWindowOf(owner), program, prompts, updates);
     Login()->exec();
     if (Login() && Login()->Closed()) delete Login();
 }

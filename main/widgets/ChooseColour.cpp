@@ -1,19 +1,13 @@
 #include "widgets/ChooseColour.h"
 
+#include "widgets/Prompts.h"
 #include "widgets/QtColour.h"
 
 #include <QColorDialog>
 
 namespace kurvo {
-namespace {
 
-ColourDialogAnswerer& Answerer() {
-    static ColourDialogAnswerer answerer;
-    return answerer;
-}
-
-std::optional<QColor> AskColour(QWidget* owner) {
-    if (Answerer()) return Answerer()();
+std::optional<QColor> RunColourDialog(QWidget* owner) {
     // What the user put among the custom colours last time is not kept.
     for (int i = 0; i < QColorDialog::customCount(); ++i)
         QColorDialog::setCustomColor(i, QColor(Qt::black));
@@ -22,14 +16,8 @@ std::optional<QColor> AskColour(QWidget* owner) {
     return dialog.selectedColor();
 }
 
-} // namespace
-
-void SetColourDialogAnswerer(ColourDialogAnswerer answerer) {
-    Answerer() = std::move(answerer);
-}
-
-Colour ChooseColour(QWidget* owner) {
-    const std::optional<QColor> chosen = AskColour(owner);
+Colour ChooseColour(Prompts& prompts, QWidget* owner) {
+    const std::optional<QColor> chosen = prompts.ColourDialog(owner);
     if (!chosen || !chosen->isValid()) return kWhite;
     return FromQColor(*chosen);
 }

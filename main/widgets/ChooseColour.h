@@ -4,17 +4,18 @@
 #include "core/Colour.h"
 
 #include <QColor>
-#include <functional>
 #include <optional>
 
 class QWidget;
 
 namespace kurvo {
 
-Colour ChooseColour(QWidget* owner);
+class Prompts;
 
-// Tests answer the colour dialog through this hook: the colour chosen, or nothing for Cancel.
-using ColourDialogAnswerer = std::function<std::optional<QColor>()>;
-void SetColourDialogAnswerer(ColourDialogAnswerer answerer);
+// The colour the user chose through the prompts' colour dialog; white on Cancel.
+Colour ChooseColour(Prompts& prompts, QWidget* owner);
+
+// The real dialog behind the prompts: the colour chosen, or nothing for Cancel.
+std::optional<QColor> RunColourDialog(QWidget* owner);
 
 } // namespace kurvo

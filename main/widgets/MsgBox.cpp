@@ -9,11 +9,6 @@
 namespace kurvo {
 namespace {
 
-MsgBoxAnswerer& Answerer() {
-    static MsgBoxAnswerer answerer;
-    return answerer;
-}
-
 using Button = std::pair<QMessageBox::StandardButton, MsgBoxResult>;
 
 // The buttons of each Windows button set, in their order on the box; the first is the default.
@@ -54,12 +49,7 @@ QMessageBox::Icon IconOf(int icon) {
 
 } // namespace
 
-void SetMsgBoxAnswerer(MsgBoxAnswerer answerer) {
-    Answerer() = std::move(answerer);
-}
-
-int MsgBox(const QString& text, int style, const QString& title, QWidget* owner) {
-    if (Answerer()) return Answerer()(text, style, title);
+int RunMsgBox(const QString& text, int style, const QString& title, QWidget* owner) {
     QMessageBox box(owner ? owner : QApplication::activeWindow());
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);

@@ -1,9 +1,8 @@
 #pragma once
-// Every message box of the program goes through MsgBox, with Visual Basic's style numbers, so
-// that each call names its buttons and icon as one number and tests can answer in place of a
-// person.
+// The message box with Visual Basic's style numbers, so that each call names its buttons and
+// icon as one number. Forms ask through the Prompts handed to them (widgets/Prompts.h), whose
+// real side shows this box, so that tests can answer in place of a person.
 #include <QString>
-#include <functional>
 
 class QWidget;
 
@@ -35,11 +34,8 @@ enum MsgBoxResult : int {
     vbContinue = 11,
 };
 
-// The text and the title are shown as plain text, whatever they hold.
-int MsgBox(const QString& text, int style, const QString& title, QWidget* owner = nullptr);
-
-// Tests answer message boxes through this hook; it sees what the user would have seen.
-using MsgBoxAnswerer = std::function<int(const QString& text, int style, const QString& title)>;
-void SetMsgBoxAnswerer(MsgBoxAnswerer answerer);
+// The real box over owner (the active window when there is none); the text and the title are
+// shown as plain text, whatever they hold.
+int RunMsgBox(const QString& text, int style, const QString& title, QWidget* owner = nullptr);
 
 } // namespace kurvo

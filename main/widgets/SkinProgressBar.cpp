@@ -1,6 +1,7 @@
 #include "widgets/SkinProgressBar.h"
 
 #include "widgets/MsgBox.h"
+#include "widgets/Prompts.h"
 
 #include <QPainter>
 #include <cmath>
@@ -10,14 +11,16 @@ namespace {
 constexpr const char* kErrorTitle = "SkinProgressBar :: Error!";
 }
 
-SkinProgressBar::SkinProgressBar(QWidget* parent) : QWidget(parent) {
+SkinProgressBar::SkinProgressBar(Prompts& prompts, QWidget* parent)
+    : QWidget(parent), prompts_(prompts) {
     setFixedHeight(kSkinHeight);
     PaintBar();
 }
 
 void SkinProgressBar::SetMax(int32_t value) {
     if (value <= 0) {
-        MsgBox("Maximum value cannot be smaller than 0!", vbOKOnly + vbCritical, kErrorTitle, this);
+        prompts_.MsgBox("Maximum value cannot be smaller than 0!", vbOKOnly + vbCritical,
+                        kErrorTitle, this);
         return;
     }
     if (value_ > value) value_ = value;
@@ -27,8 +30,8 @@ void SkinProgressBar::SetMax(int32_t value) {
 
 void SkinProgressBar::SetValue(int32_t value) {
     if (value > max_) {
-        MsgBox("Value cannot be greated than the maximum value!", vbOKOnly + vbCritical,
-               kErrorTitle, this);
+        prompts_.MsgBox("Value cannot be greated than the maximum value!", vbOKOnly + vbCritical,
+                        kErrorTitle, this);
         return;
     }
     value_ = value;

@@ -11,10 +11,13 @@
 
 namespace kurvo {
 
+class Prompts;
+
 class SkinProgressBar : public QWidget {
     Q_OBJECT
   public:
-    explicit SkinProgressBar(QWidget* parent = nullptr);
+    // prompts shows the refusals' message boxes.
+    explicit SkinProgressBar(Prompts& prompts, QWidget* parent = nullptr);
 
     int32_t Max() const { return max_; }
     // Lowers Value to the new maximum when it is larger.
@@ -33,6 +36,7 @@ class SkinProgressBar : public QWidget {
   private:
     void PaintBar();
 
+    Prompts& prompts_;
     int32_t max_ = 100;
     int32_t value_ = 50;
     int32_t skin_ = 0;

@@ -1,6 +1,7 @@
 // The main window's way to the About dialog.
 #include "DialogDriver.h"
 #include "QtTestSupport.h"
+#include "ScriptedPrompts.h"
 #include "TempFolder.h"
 #include "app/frmMain.h"
 #include "core/KurvoVersion.h"
@@ -16,7 +17,8 @@ namespace {
 
 TEST(AboutMenu, HelpAboutInTheMainWindowOpensIt) {
     const test::TempFolder folder;
-    frmMain window(folder.Path().string());
+    test::ScriptedPrompts prompts;
+    frmMain window(prompts, folder.Path().string());
     window.Load();
     QAction* about = window.findChild<QAction*>("mnuAbout");
     ASSERT_NE(about, nullptr);

@@ -2,6 +2,7 @@
 #include "PixelProbe.h"
 #include "QtTestSupport.h"
 #include "RunCli.h"
+#include "ScriptedPrompts.h"
 #include "TempFolder.h"
 #include "app/frmMain.h"
 #include "plot/Formula.h"
@@ -49,7 +50,7 @@ class FieldExplorerTest : public ::testing::Test {
         SetBounds(stored, bounds);
         stored.View = view;
         SaveConfig(stored, (temp_.Path() / "Config.XML").string());
-        auto w = std::make_unique<frmMain>(temp_.Path().string());
+        auto w = std::make_unique<frmMain>(prompts_, temp_.Path().string());
         w->Load();
         w->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -81,6 +82,7 @@ class FieldExplorerTest : public ::testing::Test {
         return w.Explorer()->Readout().split('\n', Qt::SkipEmptyParts);
     }
     test::TempFolder temp_;
+    test::ScriptedPrompts prompts_;
 };
 
 TEST_F(FieldExplorerTest, WheelDragAndKeysMoveTheBoundsStepByStep) {
@@ -157,7 +159,9 @@ TEST_F(FieldExplorerTest, WheelDragAndKeysMoveTheBoundsStepByStep) {
 
 TEST_F(FieldExplorerTest, ResetViewGoesBackToTheBoundsOfTheLastDialogOK) {
     auto w = Start({}, {-4, 4, -4, 4});
-    SetMsgBoxAnswerer([](const QString&, int, const QString&) { return static_cast<int>(vbYes); });
+    prompts_.AnswerMessage = [](const QString&, int, const QString&) {
+        return static_cast<int>(vbYes);
+    };
     const auto dialog = [&](const char* minX, Qt::Key key) {
         test::WhenModal<QDialog>([minX, key](QDialog& d) {
             d.findChild<QLineEdit*>("txtMinX")->setText(minX);
@@ -174,7 +178,6 @@ TEST_F(FieldExplorerTest, ResetViewGoesBackToTheBoundsOfTheLastDialogOK) {
     w->activateWindow(); // the offscreen platform does not give it back when the dialog closes
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     QTest::keyClick(w.get(), Qt::Key_0, Qt::ControlModifier);
-    SetMsgBoxAnswerer({});
     EXPECT_EQ(BoundsOf(w->State()), (FieldBounds{-2, 4, -4, 4}));
     EXPECT_EQ(w->StatusText(), "Kurvo :: Finished!");
 }
@@ -393,7 +396,7 @@ TEST_F(FieldExplorerTest, ViewOptionsRedrawAndAreKeptInConfig) {
         0);
     EXPECT_EQ(LoadBitmap(bmp).Pixels, withOptions.Pixels);
 
-    auto again = std::make_unique<frmMain>(temp_.Path().string());
+    auto again = std::make_unique<frmMain>(prompts_, temp_.Path().string());
     again->Load();
     EXPECT_TRUE(again->findChild<QAction*>("mnuAxisNumbers")->isChecked());
     EXPECT_TRUE(again->findChild<QAction*>("mnuReadableGrid")->isChecked());

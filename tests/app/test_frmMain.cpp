@@ -1,6 +1,7 @@
 #include "PixelProbe.h"
 #include "QtTestSupport.h"
 #include "RunCli.h"
+#include "ScriptedPrompts.h"
 #include "TempFolder.h"
 #include "app/frmMain.h"
 #include "output/PictureFiles.h"
@@ -58,12 +59,13 @@ class MainWindow : public ::testing::Test {
   protected:
     void WriteConfig(const std::string& text) { std::ofstream(folder_ / "Config.XML") << text; }
     std::unique_ptr<frmMain> Start() {
-        auto window = std::make_unique<frmMain>(folder_.string());
+        auto window = std::make_unique<frmMain>(prompts_, folder_.string());
         window->Load();
         return window;
     }
     test::TempFolder temp_;
     const std::filesystem::path& folder_ = temp_.Path();
+    test::ScriptedPrompts prompts_;
 };
 
 TEST_F(MainWindow, StartUpShowsTheGridOfTheStoredBoundsAndTheCaption) {
@@ -91,7 +93,7 @@ TEST_F(MainWindow, StartUpShowsTheGridOfTheStoredBoundsAndTheCaption) {
 
 TEST_F(MainWindow, ProgramFolderGetsExactlyOneTrailingSeparator) {
     for (const std::string suffix : {"", "/"}) {
-        frmMain w(folder_.string() + suffix);
+        frmMain w(prompts_, folder_.string() + suffix);
         EXPECT_EQ(w.Session().Program.AppFolder, folder_.string() + "/");
         w.Load();
         EXPECT_EQ(w.Session().Config.Write, folder_.string() + "/Config.XML");
@@ -218,13 +220,12 @@ TEST_F(MainWindow, DrawFieldPropertiesAsksToRedrawAlsoWhenCancelled) {
     WriteConfig(ConfigXml("X", kBlue, -10, 10, -10, 10));
     auto w = Start();
     std::vector<Question> asked;
-    SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
+    prompts_.AnswerMessage = [&](const QString& text, int style, const QString& title) {
         asked.push_back({text, title, style});
         return static_cast<int>(vbYes);
-    });
+    };
     test::WhenModal<QDialog>([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
     w->findChild<QAction*>("mnuDrawProperties")->trigger();
-    SetMsgBoxAnswerer({});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, "Do You want to redraw the formulas with the new screen properties?");
     EXPECT_EQ(asked[0].title, "Redraw the screen?");
@@ -236,7 +237,9 @@ TEST_F(MainWindow, DrawFieldPropertiesAsksToRedrawAlsoWhenCancelled) {
 TEST_F(MainWindow, NewBoundsShowOnlyWhenTheUserRedraws) {
     auto w = Start();
     const Picture before = w->Field().Image();
-    SetMsgBoxAnswerer([](const QString&, int, const QString&) { return static_cast<int>(vbNo); });
+    prompts_.AnswerMessage = [](const QString&, int, const QString&) {
+        return static_cast<int>(vbNo);
+    };
     test::WhenModal<QDialog>([](QDialog& dialog) {
         auto* minX = dialog.findChild<QLineEdit*>("txtMinX");
         ASSERT_NE(minX, nullptr);
@@ -244,7 +247,6 @@ TEST_F(MainWindow, NewBoundsShowOnlyWhenTheUserRedraws) {
         QTest::keyClick(&dialog, Qt::Key_Return);
     });
     w->findChild<QAction*>("mnuDrawProperties")->trigger();
-    SetMsgBoxAnswerer({});
     EXPECT_EQ(w->State().MinX, 0);
     EXPECT_EQ(w->Field().Image().Pixels, before.Pixels);
 }
@@ -253,7 +255,9 @@ TEST_F(MainWindow, ExportDuringADrawingRunHoldsThePictureDrawnSoFar) {
     WriteConfig(ConfigXml("Sin(X)*5", kBlue, -10, 10, -10, 10));
     auto w = Start();
     const auto bmp = folder_ / "partial.bmp";
-    SetSaveDialogAnswerer([&](QWidget*, const QString&) { return QString::fromStdString(bmp); });
+    prompts_.AnswerSave = [&](const QString&, const QStringList&) {
+        return SaveDialogChoice{QString::fromStdString(bmp)};
+    };
     // A long run, exported from the first event pass that finds a curve begun.
     w->State().MinX = -2000, w->State().MaxX = 2000;
     QTimer poll;
@@ -265,7 +269,6 @@ TEST_F(MainWindow, ExportDuringADrawingRunHoldsThePictureDrawnSoFar) {
     });
     poll.start();
     w->DrawFormulas();
-    SetSaveDialogAnswerer({});
     ASSERT_TRUE(std::filesystem::exists(bmp));
     const int partial = test::CountColour(LoadBitmap(bmp), kBlue);
     EXPECT_GT(partial, 0);

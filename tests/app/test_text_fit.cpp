@@ -1,5 +1,6 @@
 // The texts of every form in the font the forms take: each label shows its whole text, or as
 // much as fits ending in "…" with the whole text as its tool tip; no text is cut off.
+#include "ScriptedPrompts.h"
 #include "TempFolder.h"
 #include "app/frmMain.h"
 #include "output/frmSelectPrinter.h"
@@ -34,20 +35,22 @@ void ExpectNoTextCutOff(QWidget& form) {
 
 TEST(TextFit, LabelsOfEveryFormShowTheirTextWholeOrElided) {
     test::TempFolder folder;
-    frmMain main(folder.Path().string());
+    test::ScriptedPrompts prompts;
+    frmMain main(prompts, folder.Path().string());
     main.Load();
     ExpectNoTextCutOff(main);
     Field& state = main.State();
     frmSelectPrinter printer(&main, main.Session().SelectedPrinter);
     ExpectNoTextCutOff(printer);
-    frmProperties properties(&main, state);
+    frmProperties properties(&main, state, prompts);
     ExpectNoTextCutOff(properties);
     EXPECT_EQ(properties.findChild<ElidingLabel*>("lblMaxX")->ShownText(), "Maximum X:");
 }
 
 TEST(TextFit, AStatusTextLongerThanTheLineEndsInAnEllipsis) {
     test::TempFolder folder;
-    frmMain main(folder.Path().string());
+    test::ScriptedPrompts prompts;
+    frmMain main(prompts, folder.Path().string());
     main.Load();
     const QString failure = QStringLiteral(
         "Kurvo :: The picture could not be exported: Permission denied (/home/user/Pictures/"

@@ -220,7 +220,7 @@ void CheckRequests(std::string_view bytes) {
     const size_t cut = std::min(bytes.find('\xFF'), bytes.size());
     const std::string_view user = bytes.substr(0, cut);
     const std::string_view password = bytes.substr(std::min(cut + 1, bytes.size()));
-    const std::string url = kurvo::LoginURL(user, password);
+    const std::string url = kurvo::LoginURL(kBase, user, password);
     const std::string_view query = std::string_view(url).substr(url.find('?') + 1);
     if (url.compare(0, kBase.size(), kBase) != 0 || Count(query, "&") != 1 ||
         Count(url, "?") != 1 || Count(url, "#") != 0)
@@ -230,7 +230,7 @@ void CheckRequests(std::string_view bytes) {
     if (name.substr(0, 9) != "UserName=" || Decode(name.substr(9)) != user ||
         pass.substr(0, 9) != "UserPass=" || Decode(pass.substr(9)) != password)
         Fail("the login URL's values do not decode back");
-    const std::string file = kurvo::FileURL(user, password);
+    const std::string file = kurvo::FileURL(kBase, user, password);
     if (Count(std::string_view(file).substr(kBase.size()), "/") != 1)
         Fail("the version or the entry added a path segment");
 }
@@ -238,8 +238,6 @@ void CheckRequests(std::string_view bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool based = (kurvo::OverrideUpdateBaseURL(std::string(kBase)), true);
-    (void)based;
     const std::string_view answer = kurvo::fuzz::Bytes(data, size);
     CheckBannerAndLines(answer);
     CheckLogin(answer);

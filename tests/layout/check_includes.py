@@ -34,8 +34,9 @@ TARGETS = {
     "kurvo_net": ({"net", "core"}, False),
     "kurvo_http": ({"http", "net", "core"}, False),
     "kurvo_widgets": ({"widgets", "core"}, True),
-    # The Qt driver of the socket layer shows the layer's message boxes through MsgBox.
-    "kurvo_net_qt": ({"net", "widgets", "core"}, True),
+    # The Qt driver of the socket layer, which shows the layer's message boxes through the
+    # prompts handed to it.
+    "kurvo_net_qt": ({"net", "core"}, False),
     # The Qt-free cores of the form folders.
     "kurvo_settings": ({"settings"} | BELOW_FORMS, False),
     "kurvo_update": ({"update"} | BELOW_FORMS, False),

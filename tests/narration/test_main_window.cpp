@@ -1,5 +1,6 @@
 #include "BuiltCharacters.h"
 #include "QtTestSupport.h"
+#include "ScriptedPrompts.h"
 #include "app/frmMain.h"
 #include "narration/CharacterWindow.h"
 #include "narration/frmAgent.h"
@@ -57,7 +58,8 @@ class MainWindowNarration : public ::testing::Test {
     }
 
     test::TempFolder folder_;
-    frmMain window_{folder_.Path().string()};
+    test::ScriptedPrompts prompts_;
+    frmMain window_{prompts_, folder_.Path().string()};
 };
 
 TEST_F(MainWindowNarration, StartUpCreatesTheAgentWithNoCharacter) {

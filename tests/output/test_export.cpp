@@ -2,6 +2,7 @@
 // the format the name or the chosen file type names, and that a failed export reports itself
 // and never harms a picture already there.
 #include "QtTestSupport.h"
+#include "ScriptedPrompts.h"
 #include "output/mdlSaveAs.h"
 #include "plot/Field.h"
 #include "plot/Grid.h"
@@ -68,23 +69,19 @@ class ExportTest : public testing::Test {
         folder_ = fs::path(dir_.path().toStdString());
         appFolder_ = folder_.string() + "/";
         DrawGrid(state_, sink_);
-        SetMsgBoxAnswerer([this](const QString& text, int style, const QString& title) {
+        prompts_.AnswerMessage = [this](const QString& text, int style, const QString& title) {
             boxes_.push_back({text, style, title});
             return answer_;
-        });
-    }
-    void TearDown() override {
-        SetMsgBoxAnswerer({});
-        SetSaveDialogAnswerer({});
+        };
     }
 
     // The export with the save dialog answered by the given raw name.
     void ExportAs(const QString& typed) {
-        SetSaveDialogAnswerer([this, typed](QWidget*, const QString& initialFolder) {
+        prompts_.AnswerSave = [this, typed](const QString& initialFolder, const QStringList&) {
             dialogFolder_ = initialFolder;
-            return typed;
-        });
-        ExportPicture(nullptr, appFolder_, field_, vector_);
+            return SaveDialogChoice{typed};
+        };
+        ExportPicture(nullptr, prompts_, appFolder_, field_, vector_);
     }
     QString PathOf(const std::string& name) const {
         return QString::fromStdString((folder_ / name).string());
@@ -101,6 +98,7 @@ class ExportTest : public testing::Test {
     Surface field_{329, 329};
     VectorPicture vector_{329, 329};
     DrawTee<Surface, VectorPicture> sink_{field_, vector_};
+    test::ScriptedPrompts prompts_;
     std::vector<Box> boxes_;
     int answer_ = vbYes;
     QString dialogFolder_;
@@ -318,9 +316,15 @@ TEST_F(ExportFailureTest, NamesTheFileSystemRefusesAreReported) {
     }
 }
 
-// The save dialog itself, driven through its widgets.
+// The save dialog itself, driven through its widgets: the prompts answer through the real one.
 class SaveDialogTest : public ExportTest {
   protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        prompts_.AnswerSave = [](const QString& initialFolder, const QStringList& fileTypes) {
+            return RunSaveDialog(nullptr, initialFolder, fileTypes);
+        };
+    }
     static QStringList Listed(QFileDialog& dialog) {
         QStringList names;
         auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
@@ -358,7 +362,7 @@ TEST_F(SaveDialogTest, ShowsEveryFileUnderItsOneLabelAndTakesTheNameAsTyped) {
         QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
                         Qt::Key_Return);
     });
-    EXPECT_EQ(ShowSaveDialog(nullptr, folder), PathOf("picture.png"));
+    EXPECT_EQ(ShowSaveDialog(prompts_, nullptr, folder), PathOf("picture.png"));
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"notes.txt", "old.bmp"}));
 }
@@ -381,7 +385,7 @@ TEST_F(SaveDialogTest, TheChosenFileTypeNamesTheFormatOfANameWithoutExtension) {
             emit types->activated(c.entry);
             Type(dialog, QString::fromLatin1(c.typed));
         });
-        ExportPicture(nullptr, appFolder_, field_, vector_);
+        ExportPicture(nullptr, prompts_, appFolder_, field_, vector_);
         EXPECT_EQ(FormatOfBytes(ReadBytes(folder_ / c.typed)), c.format);
     }
     EXPECT_EQ(Entries(folder_), (std::set<std::string>{"picture", "drawing", "page", "kept.bmp"}));
@@ -390,12 +394,13 @@ TEST_F(SaveDialogTest, TheChosenFileTypeNamesTheFormatOfANameWithoutExtension) {
 TEST_F(SaveDialogTest, AnExistingFileIsTakenWithoutAQuestionOfItsOwn) {
     WriteBytes(folder_ / "old.bmp", "a picture");
     WhenModal<QFileDialog>([](QFileDialog& dialog) { Type(dialog, QStringLiteral("old.bmp")); });
-    EXPECT_EQ(ShowSaveDialog(nullptr, QString::fromStdString(appFolder_)), PathOf("old.bmp"));
+    EXPECT_EQ(ShowSaveDialog(prompts_, nullptr, QString::fromStdString(appFolder_)),
+              PathOf("old.bmp"));
 }
 
 TEST_F(SaveDialogTest, CancelGivesAnEmptyName) {
     WhenModal<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
-    EXPECT_EQ(ShowSaveDialog(nullptr, QString::fromStdString(appFolder_)), QString());
+    EXPECT_EQ(ShowSaveDialog(prompts_, nullptr, QString::fromStdString(appFolder_)), QString());
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 // is rendered back at screen resolution and compared with the field. Without that scheduler the
 // tests say why and are skipped.
 #include "QtTestSupport.h"
+#include "ScriptedPrompts.h"
 #include "output/frmSelectPrinter.h"
 #include "output/mdlPrint.h"
 #include "plot/Field.h"
 #include "plot/Grid.h"
 #include "plot/Surface.h"
-#include "widgets/MsgBox.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -105,17 +105,23 @@ class PrintTest : public testing::Test {
                          << " on the tests' CUPS scheduler: " << WhyNoScheduler();
         if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
             GTEST_SKIP() << "pdftoppm is missing (package poppler-utils)";
-        SetMsgBoxAnswerer([this](const QString& text, int, const QString&) {
+        prompts_.AnswerMessage = [this](const QString& text, int, const QString&) {
             boxes_.push_back(text);
             return int{vbOK};
-        });
+        };
+        // The printer choice is the real dialog on the system's printers.
+        prompts_.AnswerPrinter = [](const std::optional<std::string>& chosen) {
+            std::optional<std::string> confirmed = chosen;
+            frmSelectPrinter(nullptr, confirmed).exec();
+            return confirmed;
+        };
         DrawGrid(state_, field_);
         for (double x = -10; x < 10; x += 0.25)
             field_.Line(x, x * x / 5 - 5, x + 0.25, (x + 0.25) * (x + 0.25) / 5 - 5, kRed);
     }
-    void TearDown() override { SetMsgBoxAnswerer({}); }
 
     static constexpr Colour kRed = RGB(255, 0, 0);
+    test::ScriptedPrompts prompts_;
     Field state_;
     std::optional<std::string> selected_;
     Surface field_{329, 329};
@@ -130,10 +136,10 @@ TEST_F(PrintTest, ThePageHoldsTheFieldInTheTopLeftCornerAtScreenSize) {
         printers->setCurrentIndex(printers->findText(QString::fromLatin1(kQueue)));
         dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     });
-    PrintField(nullptr, selected_, field_);
+    PrintField(nullptr, prompts_, selected_, field_);
     ASSERT_EQ(selected_, kQueue);
     boxes_.clear();
-    PrintField(nullptr, selected_, field_);
+    PrintField(nullptr, prompts_, selected_, field_);
     ASSERT_TRUE(boxes_.empty()) << boxes_.front().toStdString();
 
     std::vector<int> sent;
@@ -210,7 +216,7 @@ TEST_F(PrintTest, AJobThePrinterCannotTakeIsReported) {
         SCOPED_TRACE(printer);
         boxes_.clear();
         selected_ = printer;
-        PrintField(nullptr, selected_, field_);
+        PrintField(nullptr, prompts_, selected_, field_);
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0], "An error occured while printing! Make sure the printer is on and "
                              "isn't jammed and try again!");

@@ -1,10 +1,10 @@
 // The printer dialog as the user meets it: its list, what it preselects, how OK, Enter, Esc
 // and the window frame change the choice, and the Print command's path without a choice.
 #include "QtTestSupport.h"
+#include "ScriptedPrompts.h"
 #include "output/frmSelectPrinter.h"
 #include "output/mdlPrint.h"
 #include "plot/Surface.h"
-#include "widgets/MsgBox.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -81,26 +81,20 @@ TEST(SelectPrinterDialog, HasTheDesignedLayout) {
 // The rest of the dialog's rules hold for any list, so they run on a fixed one.
 class SelectPrinterTest : public testing::Test {
   protected:
-    void SetUp() override {
-        SetPrinterListSource([] { return kPrinters; });
-    }
-    void TearDown() override {
-        SetPrinterListSource({});
-        SetMsgBoxAnswerer({});
-    }
     inline static const QStringList kPrinters{"lab", "Lab", "Office"};
     std::optional<std::string> selected_;
+    static QStringList Fixed() { return kPrinters; }
 };
 
 TEST_F(SelectPrinterTest, ReopeningPreselectsTheChosenPrinterByItsExactName) {
     {
-        frmSelectPrinter dialog(nullptr, selected_);
+        frmSelectPrinter dialog(nullptr, selected_, Fixed);
         EXPECT_EQ(Entries(dialog), kPrinters);
         Printers(dialog)->setCurrentIndex(1);
         dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     }
     ASSERT_EQ(selected_, "Lab");
-    frmSelectPrinter reopened(nullptr, selected_);
+    frmSelectPrinter reopened(nullptr, selected_, Fixed);
     EXPECT_EQ(Printers(reopened)->currentIndex(), 1);
 }
 
@@ -108,7 +102,7 @@ TEST_F(SelectPrinterTest, OkWithNoEntrySelectedKeepsTheChoice) {
     for (const std::optional<std::string>& before :
          {std::optional<std::string>{}, std::optional<std::string>{"Gone"}}) {
         selected_ = before;
-        frmSelectPrinter dialog(nullptr, selected_);
+        frmSelectPrinter dialog(nullptr, selected_, Fixed);
         EXPECT_EQ(Printers(dialog)->currentIndex(), -1);
         dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         EXPECT_EQ(selected_, before);
@@ -135,7 +129,7 @@ TEST_F(SelectPrinterTest, EnterAndEscPressOkWhileTheFrameChangesNothing) {
             Printers(dialog)->setFocus();
             c.leave(dialog);
         });
-        frmSelectPrinter dialog(nullptr, selected_);
+        frmSelectPrinter dialog(nullptr, selected_, Fixed);
         dialog.exec();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(selected_, c.chosen);
@@ -143,25 +137,23 @@ TEST_F(SelectPrinterTest, EnterAndEscPressOkWhileTheFrameChangesNothing) {
 }
 
 TEST_F(SelectPrinterTest, PrintWithoutAChoiceSaysSoThenOpensTheDialogAndPrintsNothing) {
-    std::vector<QString> seen;
-    SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
-        EXPECT_EQ(text, "No printer selected!\nYou must select a printer before you can print "
-                        "the picture!");
-        EXPECT_EQ(style, vbCritical);
-        EXPECT_EQ(title, "Error!");
-        seen.push_back(text);
-        return int{vbOK};
-    });
-    bool dialogAfterMessage = false;
-    WhenModal<frmSelectPrinter>([&](frmSelectPrinter& dialog) {
-        dialogAfterMessage = seen.size() == 1;
-        Printers(dialog)->setCurrentIndex(2);
-        dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
-    });
+    test::ScriptedPrompts prompts;
+    prompts.AnswerPrinter = [](const std::optional<std::string>&) { return "Office"; };
+    QWidget owner;
     const Surface field(50, 50);
-    PrintField(nullptr, selected_, field);
-    EXPECT_TRUE(dialogAfterMessage);
-    EXPECT_EQ(seen.size(), 1u) << "no printing error follows: nothing was sent";
+    PrintField(&owner, prompts, selected_, field);
+    ASSERT_EQ(prompts.Seen.size(), 2u) << "no printing error follows: nothing was sent";
+    const test::Asked& message = prompts.Seen[0];
+    EXPECT_EQ(message.What, test::Asked::Message);
+    EXPECT_EQ(message.Text,
+              "No printer selected!\nYou must select a printer before you can print the picture!");
+    EXPECT_EQ(message.Style, vbCritical);
+    EXPECT_EQ(message.Title, "Error!");
+    EXPECT_EQ(message.Owner, &owner);
+    const test::Asked& choice = prompts.Seen[1];
+    EXPECT_EQ(choice.What, test::Asked::PrinterChoice) << "the dialog after the message";
+    EXPECT_EQ(choice.Owner, &owner);
+    EXPECT_EQ(choice.Printer, std::nullopt);
     EXPECT_EQ(selected_, "Office");
 }
 

@@ -1,6 +1,7 @@
 // The Formula Properties dialog, driven with the mouse and the keyboard; the colour dialog is
-// answered through its hook.
+// answered from a script.
 #include "DialogDriver.h"
+#include "ScriptedPrompts.h"
 #include "settings/frmFormulaProperties.h"
 #include "widgets/ChooseColour.h"
 
@@ -30,16 +31,15 @@ class FormulaDialog : public ::testing::Test {
         state.Slots[3].Text = "Cos(X)";
         state.Slots[3].Color = RGB(0, 128, 0);
         state.Slots[12].Marked = true;
-        SetColourDialogAnswerer([this]() -> std::optional<QColor> {
+        prompts.AnswerColour = [this]() -> std::optional<QColor> {
             ++colourDialogs;
             return colourAnswer;
-        });
+        };
         Reopen();
     }
-    void TearDown() override { SetColourDialogAnswerer({}); }
 
     void Reopen() {
-        dialog = std::make_unique<frmFormulaProperties>(&mainWindow, state);
+        dialog = std::make_unique<frmFormulaProperties>(&mainWindow, state, prompts);
         Open(dialog.get());
         list = dialog->findChild<QListWidget*>("lstFormula");
         editor = dialog->findChild<QLineEdit*>("txtFormula");
@@ -65,6 +65,7 @@ class FormulaDialog : public ::testing::Test {
 
     QWidget mainWindow;
     Field state;
+    ScriptedPrompts prompts;
     std::unique_ptr<frmFormulaProperties> dialog;
     QListWidget* list = nullptr;
     QLineEdit* editor = nullptr;
@@ -286,6 +287,8 @@ TEST_F(FormulaDialog, EnterStoresTheTextAndTheSwatchColour) {
     colourAnswer = QColor(0, 128, 255);
     Click(swatch);
     EXPECT_EQ(colourDialogs, 1);
+    EXPECT_EQ(prompts.Seen.back().Owner, &mainWindow)
+        << "the colour dialog opens over the main window";
     EXPECT_EQ(swatch->palette().color(QPalette::Window), QColor(0, 128, 255));
     EXPECT_EQ(state.Slots[1].Color, 2000000000); // nothing stored before Enter
     Key(Qt::Key_Return);

@@ -1,7 +1,7 @@
 // The Draw Field Properties dialog, driven with the mouse and the keyboard.
 #include "DialogDriver.h"
+#include "ScriptedPrompts.h"
 #include "settings/frmProperties.h"
-#include "widgets/MsgBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,14 +19,13 @@ class PropertiesDialog : public ::testing::Test {
     void SetUp() override {
         state.MinX = -2147483647 - 1, state.MaxX = 0, state.MinY = 7, state.MaxY = 2147483647;
         mainWindow.setWindowIcon(QIcon(QPixmap(16, 16)));
-        SetMsgBoxAnswerer([this](const QString& text, int style, const QString& title) {
+        prompts.AnswerMessage = [this](const QString& text, int style, const QString& title) {
             messages.push_back({text, style, title});
             return vbOK;
-        });
-        dialog = std::make_unique<frmProperties>(&mainWindow, state);
+        };
+        dialog = std::make_unique<frmProperties>(&mainWindow, state, prompts);
         Open(dialog.get());
     }
-    void TearDown() override { SetMsgBoxAnswerer({}); }
 
     QLineEdit* Box(const char* name) { return dialog->findChild<QLineEdit*>(name); }
     QPushButton* Button(const char* name) { return dialog->findChild<QPushButton*>(name); }
@@ -41,6 +40,7 @@ class PropertiesDialog : public ::testing::Test {
     };
     QWidget mainWindow;
     Field state;
+    ScriptedPrompts prompts;
     std::unique_ptr<frmProperties> dialog;
     std::vector<Message> messages;
 };
@@ -121,7 +121,7 @@ TEST_F(PropertiesDialog, StoresTheLeadingNumberRoundedHalfToEven) {
                  {"2147483647.4", 2147483647}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        dialog = std::make_unique<frmProperties>(&mainWindow, state);
+        dialog = std::make_unique<frmProperties>(&mainWindow, state, prompts);
         Open(dialog.get());
         TypeInto(Box("txtMaxY"), c.typed);
         Key(Qt::Key_Return);
@@ -155,7 +155,7 @@ TEST_F(PropertiesDialog, CancelEscAndTheCloseBoxStoreNothing) {
     int way = 0;
     for (const auto& closeTheDialog : ways) {
         SCOPED_TRACE(way++);
-        dialog = std::make_unique<frmProperties>(&mainWindow, state);
+        dialog = std::make_unique<frmProperties>(&mainWindow, state, prompts);
         Open(dialog.get());
         for (const char* name : {"txtMinX", "txtMaxX", "txtMinY", "txtMaxY"})
             TypeInto(Box(name), "1");

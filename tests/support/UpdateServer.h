@@ -1,12 +1,12 @@
 #pragma once
 // The update server of the tests (update_server.py) as a C++ fixture: a fresh answers folder,
-// the server process on 127.0.0.1, the base URL to point the client at, and the request lines
-// the server recorded.
+// the server process on 127.0.0.1, the base URL to point the client's update source at, and the
+// request lines the server recorded.
 //
 //   UpdateServer server;
 //   server.Answer("checkuser.asp", "User logged in successfully!\n");
 //   server.Answer("1.0.1/about.asp", " <@>0<@><!>What is new<!>Kurvo.exe");
-//   OverrideUpdateBaseURL(server.BaseURL());
+//   source.BaseURL = server.BaseURL();
 //   ... server.RequestLines() == {"GET /kurvo/checkuser.asp?UserName=... HTTP/1.0", ...}
 #include "PortPrintingProcess.h"
 #include "TempFolder.h"

@@ -2,10 +2,12 @@
 // Performing Update shown against the test update server, with what it showed at every event
 // pass and the messages it gave.
 #include "QtTestSupport.h"
+#include "ScriptedPrompts.h"
 #include "TempFolder.h"
 #include "UpdateServer.h"
 #include "net/NetQtDriver.h"
 #include "update/UpdateRequests.h"
+#include "update/UpdateSource.h"
 #include "update/frmDownloadFiles.h"
 #include "widgets/MsgBox.h"
 #include "widgets/SkinProgressBar.h"
@@ -69,16 +71,12 @@ class PassObserver : public QObject {
 class DownloadFiles : public ::testing::Test {
   protected:
     DownloadFiles() {
-        OverrideUpdateBaseURL(server->BaseURL());
+        updates.BaseURL = server->BaseURL();
         program.AppFolder = folder.AsAppFolder();
-        SetMsgBoxAnswerer([this](const QString& text, int style, const QString& title) {
+        prompts.AnswerMessage = [this](const QString& text, int style, const QString& title) {
             messages.push_back(QString("%1|%2|%3").arg(title).arg(style).arg(text));
             return int{vbOK};
-        });
-    }
-    ~DownloadFiles() override {
-        SetMsgBoxAnswerer({});
-        OverrideUpdateBaseURL("");
+        };
     }
 
     void Offer(const std::string& name, const std::string& bytes) const {
@@ -89,7 +87,7 @@ class DownloadFiles : public ::testing::Test {
     // records what it shows and calls onPass. A dialog still open after the time limit is
     // closed and fails the test.
     int Run(const std::string& list, const std::function<void(frmDownloadFiles&)>& onPass = {}) {
-        frmDownloadFiles dialog(nullptr, program);
+        frmDownloadFiles dialog(nullptr, program, prompts, updates);
         dialog.strFileNames = list;
         dialog.strNewVer = "1.0.1";
         PassObserver observer([&] {
@@ -123,6 +121,8 @@ class DownloadFiles : public ::testing::Test {
     std::optional<UpdateServer> server{std::in_place};
     TempFolder folder;
     InstalledProgram program;
+    ScriptedPrompts prompts;
+    UpdateSource updates = BuiltInUpdateSource();
     std::vector<QString> messages;
     std::vector<Shown> shown;
     QString lblDoingNow;

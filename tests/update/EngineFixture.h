@@ -4,9 +4,9 @@
 // requested), a scripted user answering the prompts, and the socket loop pumped in between.
 #include "TempFolder.h"
 #include "UpdateServer.h"
+#include "core/MessagePrompts.h"
 #include "http/HttpText.h"
 #include "net/modNetSocket.h"
-#include "update/UpdatePrompts.h"
 #include "update/UpdateRequests.h"
 #include "update/UpdateSource.h"
 
@@ -18,7 +18,7 @@
 namespace kurvo::test {
 
 // Every box the user was shown as "title|style|text"; each answered by Reply (OK unless set).
-class ScriptedPrompts : public UpdatePrompts {
+class ScriptedMessages : public MessagePrompts {
   public:
     int Message(const std::string& text, int style, const std::string& title) override {
         Shown.push_back(title + "|" + std::to_string(style) + "|" + text);
@@ -64,7 +64,7 @@ class EngineTest : public ::testing::Test {
     }
 
     std::optional<UpdateServer> server{std::in_place, BuiltInBasePath()};
-    ScriptedPrompts prompts;
+    ScriptedMessages prompts;
 };
 
 } // namespace kurvo::test

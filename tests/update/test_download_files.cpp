@@ -12,7 +12,7 @@ namespace kurvo::test {
 namespace {
 
 TEST_F(DownloadFiles, TheDialogIsLaidOutAsDesigned) {
-    frmDownloadFiles dialog(nullptr, program);
+    frmDownloadFiles dialog(nullptr, program, prompts, updates);
     EXPECT_EQ(dialog.windowTitle(), "Performing Update...");
     EXPECT_EQ(dialog.size(), QSize(312, 103));
     const auto* doingNow = dialog.findChild<QLabel*>("lblDoingNow");
@@ -104,7 +104,7 @@ TEST_F(DownloadFiles, ListsOfOneFileAfterBlankEntriesCloseOnceItHasArrived) {
     for (const char* list : {"one.txt", " <$>  <$><$>one.txt"}) {
         SCOPED_TRACE(list);
         server.emplace();
-        OverrideUpdateBaseURL(server->BaseURL());
+        updates.BaseURL = server->BaseURL();
         Offer("one.txt", "one");
         program.UpdateReady = false;
 
@@ -213,7 +213,7 @@ TEST_F(DownloadFiles, TheCloseBoxOrEscDuringATransferCancelsItAndLeavesNothing) 
           Moment{"closed receiving", false, false}, Moment{"Esc receiving", false, true}}) {
         SCOPED_TRACE(moment.What);
         server.emplace();
-        OverrideUpdateBaseURL(server->BaseURL());
+        updates.BaseURL = server->BaseURL();
         Offer("big.dat", Bytes(4 << 20));
         if (moment.Hold) server->Hold("1.0.1/big.dat.bin");
         shown.clear();

@@ -16,7 +16,7 @@ using namespace test;
 class AboutDialog : public UpdateFixture {};
 
 TEST_F(AboutDialog, IsLaidOutFromTheDesignAtItsFixedPlace) {
-    frmAbout about(mainWindow.get(), program);
+    frmAbout about(mainWindow.get(), program, prompts, updates);
     Open(&about);
     EXPECT_EQ(about.windowTitle(), "About Kurvo");
     EXPECT_EQ(about.size(), QSize(382, 246));
@@ -73,7 +73,7 @@ TEST_F(AboutDialog, IsLaidOutFromTheDesignAtItsFixedPlace) {
 
 TEST_F(AboutDialog, EnterAndEscBothClose) {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-        frmAbout about(mainWindow.get(), program);
+        frmAbout about(mainWindow.get(), program, prompts, updates);
         Open(&about);
         QTest::keyClick(&about, key);
         EXPECT_FALSE(about.isVisible()) << key;
@@ -83,7 +83,7 @@ TEST_F(AboutDialog, EnterAndEscBothClose) {
 // A build that a system package installs (KURVO_SELF_UPDATE=OFF) leaves its files to the
 // package manager: Update says so and asks the update server nothing.
 TEST_F(AboutDialog, UpdateInAPackageBuildPointsToThePackageManager) {
-    frmAbout about(mainWindow.get(), program, UpdateChannel::PackageManager);
+    frmAbout about(mainWindow.get(), program, prompts, updates, UpdateChannel::PackageManager);
     Open(&about);
     Click(Child<QPushButton>(&about, "cmdAutoUpdate"));
     ASSERT_TRUE(WaitForBoxes(1));
@@ -95,7 +95,7 @@ TEST_F(AboutDialog, UpdateInAPackageBuildPointsToThePackageManager) {
     EXPECT_EQ(LoginDialog(), nullptr) << "no login";
 }
 
-TEST_F(AboutDialog, TheSocketLayersMessageBoxGoesThroughMsgBox) {
+TEST_F(AboutDialog, TheSocketLayersMessageBoxGoesThroughThePrompts) {
     modNetSocket::ShowMessageBox("Connection refused", "CNetSocket.Connect");
     EXPECT_EQ(boxes, (std::vector<Box>{{"Connection refused", vbOKOnly, "CNetSocket.Connect"}}));
 }
@@ -142,7 +142,7 @@ TEST(MessageBoxStyle, ButtonSetAndIconFromTheWindowsFlags) {
             EXPECT_EQ(box.defaultButton(), box.button(c.buttons.front()));
             box.button(c.press)->click();
         });
-        EXPECT_EQ(MsgBox("<b>bold</b>\r\n<img src=x>", c.style, "<i>Title</i>"), c.result);
+        EXPECT_EQ(RunMsgBox("<b>bold</b>\r\n<img src=x>", c.style, "<i>Title</i>"), c.result);
     }
 }
 

@@ -26,7 +26,11 @@ class LoginForm : public UpdateFixture {
   protected:
     void SetUp() override {
         UpdateFixture::SetUp();
-        dialog = std::make_unique<frmUpdate>(mainWindow.get(), program);
+        Reopen();
+    }
+    // A new dialog, on the source as it is now.
+    void Reopen() {
+        dialog = std::make_unique<frmUpdate>(mainWindow.get(), program, prompts, updates);
         Open(dialog.get());
     }
     void TearDown() override {
@@ -210,7 +214,8 @@ TEST_F(LoginForm, ANewerVersionClosesTheLoginAndOpensItsReview) {
 
 TEST_F(LoginForm, AFailedTransferSaysTheServerIsDownAndEnablesTheFields) {
     // The login itself cannot reach the server.
-    OverrideUpdateBaseURL(DeadBaseURL());
+    updates.BaseURL = DeadBaseURL();
+    Reopen();
     LogIn("jane", "pw");
     ASSERT_TRUE(WaitForBoxes(1));
     EXPECT_EQ(boxes, std::vector<Box>{kServerDownBox});
@@ -218,13 +223,24 @@ TEST_F(LoginForm, AFailedTransferSaysTheServerIsDownAndEnablesTheFields) {
 
     // The login passes, then the server is gone before the version question.
     boxes.clear();
-    OverrideUpdateBaseURL(server.BaseURL());
+    updates.BaseURL = server.BaseURL();
     server.Answer("checkuser.asp", "User logged in successfully!");
-    const std::string dead = DeadBaseURL();
+    // Once the login is answered, every transfer goes through a proxy where nothing listens.
+    bool gone = false;
+    updates.MakeDownload = [&gone, dead = DeadPort()] {
+        auto download = std::make_unique<CDownload>();
+        if (gone) {
+            download->SetAccessType(2);
+            download->SetProxy("127.0.0.1");
+            download->SetProxyPort(dead);
+        }
+        return download;
+    };
     reply = [&](const Box& box) {
-        if (box == kLoggedInBox) OverrideUpdateBaseURL(dead);
+        if (box == kLoggedInBox) gone = true;
         return vbOK;
     };
+    Reopen();
     LogIn("jane", "pw");
     ASSERT_TRUE(WaitForBoxes(2));
     EXPECT_EQ(boxes, (std::vector<Box>{kLoggedInBox, kServerDownBox}));
@@ -270,7 +286,7 @@ TEST_F(LoginForm, NamesAndPasswordsArePercentEncoded) {
 class AutoUpdateEntry : public UpdateFixture {};
 
 TEST_F(AutoUpdateEntry, CancelHidesTheLoginAsLeftAndTheCloseBoxStartsAnew) {
-    frmAbout about(mainWindow.get(), program);
+    frmAbout about(mainWindow.get(), program, prompts, updates);
     Open(&about);
     auto* cmdAutoUpdate = Child<QPushButton>(&about, "cmdAutoUpdate");
 
@@ -321,7 +337,7 @@ TEST_F(AutoUpdateEntry, TheCloseBoxEndsARunningLogin) {
         EXPECT_TRUE(WaitUntil([&] { return server.RequestLines().size() == 1; }));
         login.close();
     });
-    StartAutoUpdate(program, mainWindow.get());
+    StartAutoUpdate(program, prompts, updates, mainWindow.get());
     EXPECT_EQ(LoginDialog(), nullptr);
     server.Release("checkuser.asp");
     QTest::qWait(200);

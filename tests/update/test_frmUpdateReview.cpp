@@ -18,7 +18,8 @@ const Box kCancelQuestion{"Are You sure You want to cancel the update?", vbYesNo
 class ReviewDialog : public UpdateFixture {
   protected:
     void Show(const std::string& version = "1.0.1") {
-        dialog = std::make_unique<frmUpdateReview>(mainWindow.get(), program, version);
+        dialog =
+            std::make_unique<frmUpdateReview>(mainWindow.get(), program, prompts, updates, version);
         Open(dialog.get());
     }
     void TearDown() override {
@@ -177,7 +178,7 @@ TEST_F(ReviewDialog, UpdateBeforeTheAnswerHandsOverAnEmptyList) {
 }
 
 TEST_F(ReviewDialog, AServerThatIsDownLeavesTheTextAndTheListEmpty) {
-    OverrideUpdateBaseURL(DeadBaseURL());
+    updates.BaseURL = DeadBaseURL();
     Show();
     QTest::qWait(300);
     EXPECT_EQ(Text()->toPlainText(), "");

@@ -1,10 +1,10 @@
 // The hand-off at exit: the updater Kurvo carries, written out and started on the folder.
+#include "ScriptedPrompts.h"
 #include "StagedUpdate.h"
 #include "StandIn.h"
 #include "TempFolder.h"
 #include "platform/EmbeddedResources.h"
 #include "update/HandOff.h"
-#include "widgets/MsgBox.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -48,7 +48,8 @@ TEST(HandOff, WritesTheUpdaterRunnableAndStartsItOnTheFolder) {
 
     const pid_t kurvo = fork();
     if (kurvo == 0) {
-        HandOffToUpdater(folder.string() + "/", {});
+        ScriptedPrompts prompts;
+        HandOffToUpdater(folder.string() + "/", prompts, {});
         _exit(0);
     }
     waitpid(kurvo, nullptr, 0);
@@ -120,14 +121,14 @@ TEST(HandOff, AnUpdaterThatCannotBeWrittenDropsTheUpdateAndSaysSo) {
             continue;
         }
         std::vector<std::string> shown;
-        SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
+        ScriptedPrompts prompts;
+        prompts.AnswerMessage = [&](const QString& text, int style, const QString& title) {
             shown.push_back(title.toStdString() + "|" + std::to_string(style) + "|" +
                             text.toStdString());
             return static_cast<int>(vbOK);
-        });
+        };
 
-        const bool started = HandOffToUpdater(folder.string() + "/", {});
-        SetMsgBoxAnswerer({});
+        const bool started = HandOffToUpdater(folder.string() + "/", prompts, {});
 
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_FALSE(started) << c.what;

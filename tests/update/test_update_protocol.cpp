@@ -2,6 +2,7 @@
 #include "update/TextAnswer.h"
 #include "update/UpdateProtocol.h"
 #include "update/UpdateRequests.h"
+#include "update/UpdateSource.h"
 
 #include <gtest/gtest.h>
 
@@ -184,21 +185,21 @@ TEST(UpdateFileList, StartsAtTheFirstNameAndRefusesPaths) {
 }
 
 TEST(UpdateRequests, ValuesAndSegmentsArePercentEncoded) {
-    OverrideUpdateBaseURL("http://127.0.0.1:1/kurvo/");
-    EXPECT_EQ(LoginURL("jane", "s3cret"),
+    const std::string base = "http://127.0.0.1:1/kurvo/";
+    EXPECT_EQ(LoginURL(base, "jane", "s3cret"),
               "http://127.0.0.1:1/kurvo/checkuser.asp?UserName=jane&UserPass=s3cret");
-    EXPECT_EQ(LoginURL("a&b c", "x#y%z+\xC3\xA9/~-._"),
+    EXPECT_EQ(LoginURL(base, "a&b c", "x#y%z+\xC3\xA9/~-._"),
               "http://127.0.0.1:1/kurvo/checkuser.asp?UserName=a%26b%20c&UserPass="
               "x%23y%25z%2B%C3%A9%2F~-._");
-    EXPECT_EQ(VersionURL(), "http://127.0.0.1:1/kurvo/newver.asp");
-    EXPECT_EQ(ReviewURL("1.0.1"), "http://127.0.0.1:1/kurvo/1.0.1/about.asp");
-    EXPECT_EQ(ReviewURL("1.0.0 "), "http://127.0.0.1:1/kurvo/1.0.0%20/about.asp");
-    EXPECT_EQ(FileURL("2.0", "Kurvo.exe"), "http://127.0.0.1:1/kurvo/2.0/Kurvo.exe.bin");
-    EXPECT_EQ(FileURL("2.0", " my file"), "http://127.0.0.1:1/kurvo/2.0/%20my%20file.bin");
-    EXPECT_EQ(FileURL("2.0", ""), "http://127.0.0.1:1/kurvo/2.0/.bin");
+    EXPECT_EQ(VersionURL(base), "http://127.0.0.1:1/kurvo/newver.asp");
+    EXPECT_EQ(ReviewURL(base, "1.0.1"), "http://127.0.0.1:1/kurvo/1.0.1/about.asp");
+    EXPECT_EQ(ReviewURL(base, "1.0.0 "), "http://127.0.0.1:1/kurvo/1.0.0%20/about.asp");
+    EXPECT_EQ(FileURL(base, "2.0", "Kurvo.exe"), "http://127.0.0.1:1/kurvo/2.0/Kurvo.exe.bin");
+    EXPECT_EQ(FileURL(base, "2.0", " my file"), "http://127.0.0.1:1/kurvo/2.0/%20my%20file.bin");
+    EXPECT_EQ(FileURL(base, "2.0", ""), "http://127.0.0.1:1/kurvo/2.0/.bin");
     EXPECT_EQ(LocalFileName("/opt/kurvo/", " my file"), "/opt/kurvo/ my file_u");
     EXPECT_EQ(LocalFileName("/opt/kurvo/", ""), "/opt/kurvo/_u");
-    OverrideUpdateBaseURL("");
+    EXPECT_EQ(BuiltInUpdateSource().BaseURL, UpdateBaseURL()) << "the program's requests";
     EXPECT_EQ(UpdateBaseURL().rfind("http://", 0), 0U);
     EXPECT_EQ(UpdateBaseURL().back(), '/');
 }

@@ -1,8 +1,8 @@
 // Plays the user of the end-to-end update test: Kurvo's main window on the program folder
 // given, with Kurvo.exe's answer to SIGTERM, SIGHUP and SIGINT, About > Update > login > review
 // > Update against the update server, then the main window closed, which hands off to the
-// updater and ends this process (status 0). Message boxes are answered through the program's
-// answerer hook.
+// updater and ends this process (status 0). Message boxes are answered by the scripted prompts
+// the window is given in place of the program's own.
 //
 //   kurvo-update-driver FOLDER/ MESSAGES_FILE [--url BASE_URL] [--key PUBLIC_KEY] [--memory FILE]
 //
@@ -16,10 +16,12 @@
 // A step that does not come in time ends the program with status 2; an update that is not ready
 // after the download (a signal ended it, for one) closes the main window too and ends with
 // status 3.
+#include "ScriptedPrompts.h"
 #include "app/ExitSignals.h"
 #include "app/frmMain.h"
 #include "update/UpdateKeys.h"
 #include "update/UpdateRequests.h"
+#include "update/UpdateSource.h"
 #include "update/frmAbout.h"
 #include "update/frmDownloadFiles.h"
 #include "update/frmUpdate.h"
@@ -87,30 +89,38 @@ int main(int argc, char** argv) {
                         "[--key PUBLIC_KEY] [--memory FILE]";
     if (argc < 3) Fail(usage);
     std::ofstream memory;
+    kurvo::UpdateSource updates = kurvo::BuiltInUpdateSource();
     for (int i = 3; i < argc; i += 2) {
         const std::string option = argv[i];
         if (i + 1 >= argc) Fail(usage);
-        if (option == "--url")
-            kurvo::OverrideUpdateBaseURL(argv[i + 1]);
-        else if (option == "--key")
-            kurvo::update::OverrideUpdatePublicKeys(argv[i + 1]);
-        else if (option == "--memory")
+        if (option == "--url") {
+            updates.BaseURL = argv[i + 1];
+        } else if (option == "--key") {
+            // As the build takes its key list: a blank one is an unsigned build.
+            const std::string_view list = argv[i + 1];
+            updates.Signed = list.find_first_not_of(" \t\r\n") != std::string_view::npos;
+            const auto keys = kurvo::update::DecodePublicKeys(list);
+            if (updates.Signed && !keys) Fail("--key: not a list of public keys");
+            updates.Keys = keys.value_or(std::vector<kurvo::update::PublicKey>{});
+        } else if (option == "--memory") {
             memory.open(argv[i + 1]);
-        else
+        } else {
             Fail(usage);
+        }
     }
     std::ofstream messages(argv[2]);
-    kurvo::SetMsgBoxAnswerer([&](const QString& text, int style, const QString& title) {
+    kurvo::test::ScriptedPrompts prompts;
+    prompts.AnswerMessage = [&](const QString& text, int style, const QString& title) {
         messages << QString("%1|%2|%3").arg(title).arg(style).arg(text).toStdString() << '\n';
         messages.flush();
         if (title == "Server Error!") std::_Exit(4);
         if (title == "Update Error!" || title == "Error!")
             WhenModal<kurvo::frmDownloadFiles>([](kurvo::frmDownloadFiles& d) { d.close(); });
         return int{kurvo::vbOK};
-    });
+    };
 
     QTimer::singleShot(50000, [] { Fail("the update did not finish in time"); });
-    kurvo::frmMain window(argv[1]);
+    kurvo::frmMain window(prompts, argv[1], updates);
     const auto exitSignals = kurvo::EndOnExitSignals(window);
     window.Load();
     QApplication::processEvents();

@@ -1,5 +1,6 @@
 // The colour dialog behind the swatch: the real QColorDialog, answered the way a person would.
 #include "QtTestSupport.h"
+#include "ScriptedPrompts.h"
 #include "widgets/ChooseColour.h"
 
 #include <QColorDialog>
@@ -8,8 +9,16 @@
 namespace kurvo {
 namespace {
 
+// The prompts' colour dialog answered by the real one.
+struct RealColourDialog : test::ScriptedPrompts {
+    explicit RealColourDialog(QWidget* owner) {
+        AnswerColour = [owner] { return RunColourDialog(owner); };
+    }
+};
+
 TEST(ChooseColour, GivesTheChosenColourAsRedGreenBlue) {
     QWidget owner;
+    RealColourDialog prompts(&owner);
     QColorDialog::setCustomColor(3, QColor(1, 2, 3)); // left over from an earlier choice
     test::WhenModal<QColorDialog>([&owner](QColorDialog& dialog) {
         EXPECT_EQ(dialog.parentWidget(), &owner);
@@ -20,24 +29,27 @@ TEST(ChooseColour, GivesTheChosenColourAsRedGreenBlue) {
         dialog.setCurrentColor(QColor(10, 20, 30));
         dialog.accept();
     });
-    EXPECT_EQ(ChooseColour(&owner), 10 + 256 * 20 + 65536 * 30);
+    EXPECT_EQ(ChooseColour(prompts, &owner), 10 + 256 * 20 + 65536 * 30);
+    ASSERT_EQ(prompts.Seen.size(), 1u);
+    EXPECT_EQ(prompts.Seen[0].Owner, &owner);
 }
 
 TEST(ChooseColour, CancelGivesWhite) {
     QWidget owner;
+    RealColourDialog prompts(&owner);
     test::WhenModal<QColorDialog>([](QColorDialog& dialog) {
         dialog.setCurrentColor(QColor(10, 20, 30));
         dialog.reject();
     });
-    EXPECT_EQ(ChooseColour(&owner), 16777215);
+    EXPECT_EQ(ChooseColour(prompts, &owner), 16777215);
 }
 
-TEST(ChooseColour, HookAnswersInPlaceOfThePerson) {
-    SetColourDialogAnswerer([] { return std::optional<QColor>(QColor(255, 0, 128)); });
-    EXPECT_EQ(ChooseColour(nullptr), 255 + 65536 * 128);
-    SetColourDialogAnswerer([] { return std::optional<QColor>(); });
-    EXPECT_EQ(ChooseColour(nullptr), kWhite);
-    SetColourDialogAnswerer({});
+TEST(ChooseColour, ScriptedPromptsAnswerInPlaceOfThePerson) {
+    test::ScriptedPrompts prompts;
+    prompts.AnswerColour = [] { return std::optional<QColor>(QColor(255, 0, 128)); };
+    EXPECT_EQ(ChooseColour(prompts, nullptr), 255 + 65536 * 128);
+    prompts.AnswerColour = [] { return std::optional<QColor>(); };
+    EXPECT_EQ(ChooseColour(prompts, nullptr), kWhite);
 }
 
 } // namespace

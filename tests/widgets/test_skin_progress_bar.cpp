@@ -1,6 +1,6 @@
 // The skinned progress bar as it shows on screen: its pixels, its refusals and their messages.
 #include "QtTestSupport.h"
-#include "widgets/MsgBox.h"
+#include "ScriptedPrompts.h"
 #include "widgets/SkinProgressBar.h"
 
 #include <QImage>
@@ -18,17 +18,6 @@ constexpr std::array<QRgb, 12> kBlue = {0x195AAD, 0xDEE6F7, 0xC5D6EF, 0xADCEEF, 
                                         0x94C5EF, 0x9CCEEF, 0xB5DEF7, 0xC5EFFF, 0xA5C5D6, 0x999999};
 constexpr std::array<QRgb, 12> kRed = {0xBD1919, 0xFFDEDE, 0xF7C5C5, 0xF7ADAD, 0xEF9494, 0xEF8C8C,
                                        0xEF7B7B, 0xEF7B7B, 0xF78C8C, 0xF79C9C, 0xCE8C8C, 0x999999};
-
-struct Messages {
-    Messages() {
-        SetMsgBoxAnswerer([this](const QString& text, int style, const QString& title) {
-            Seen.push_back(QString("%1|%2|%3").arg(text).arg(style).arg(title));
-            return int{vbOK};
-        });
-    }
-    ~Messages() { SetMsgBoxAnswerer({}); }
-    std::vector<QString> Seen;
-};
 
 class Bar : public ::testing::Test {
   protected:
@@ -72,7 +61,18 @@ class Bar : public ::testing::Test {
         }
     }
 
-    SkinProgressBar bar;
+    // The message boxes shown over the bar, as "text|style|title".
+    std::vector<QString> Messages() const {
+        std::vector<QString> shown;
+        for (const Asked& asked : prompts.Seen) {
+            EXPECT_EQ(asked.Owner, &bar);
+            shown.push_back(QString("%1|%2|%3").arg(asked.Text).arg(asked.Style).arg(asked.Title));
+        }
+        return shown;
+    }
+
+    ScriptedPrompts prompts;
+    SkinProgressBar bar{prompts};
 };
 
 TEST_F(Bar, StartsAtItsDefaultsTwelvePixelsHighWhateverItIsGiven) {
@@ -140,7 +140,6 @@ TEST_F(Bar, ASkinOutsideTheTableKeepsTheLastValidPictures) {
 }
 
 TEST_F(Bar, RefusesAMaximumBelowOneAndAValueAboveTheMaximum) {
-    Messages messages;
     const QString maxMessage =
         "Maximum value cannot be smaller than 0!|16|SkinProgressBar :: Error!";
     const QString valueMessage =
@@ -150,14 +149,14 @@ TEST_F(Bar, RefusesAMaximumBelowOneAndAValueAboveTheMaximum) {
     EXPECT_EQ(bar.Max(), 100);
     bar.SetValue(101);
     EXPECT_EQ(bar.Value(), 50);
-    EXPECT_EQ(messages.Seen, (std::vector<QString>{maxMessage, maxMessage, valueMessage}));
+    EXPECT_EQ(Messages(), (std::vector<QString>{maxMessage, maxMessage, valueMessage}));
     ExpectBar(Shown(), 4 + 146 + 4, kBlue);
 
     bar.SetMax(20); // below the value: the value follows without a word
     EXPECT_EQ(bar.Value(), 20);
     bar.SetValue(-7);
     EXPECT_EQ(bar.Value(), -7);
-    EXPECT_EQ(messages.Seen.size(), 3u);
+    EXPECT_EQ(Messages().size(), 3u);
 }
 
 } // namespace
