@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# debian-packages.sh OUT PROGRAM...: the Debian packages that hold the shared libraries the
-# programs name, and the X11 platform plugin that Qt loads at run time, one per line into OUT.
+# debian-packages.sh OUT [--opens SONAME]... PROGRAM...: the Debian packages that hold the
+# shared libraries the programs name, those they open on first use (each SONAME, which no
+# program names), and the X11 platform plugin that Qt loads at run time, one per line into OUT.
 # The release archive carries the list, so that its install.sh can say what to install where a
 # library is missing; apt brings what those libraries need in turn. Where dpkg cannot tell (not
 # a Debian system), the list is empty.
@@ -8,6 +9,12 @@ set -euo pipefail
 out=$1
 shift
 paths=()
+while [ "${1:-}" = --opens ]; do
+    # Where the loader finds it, as dlopen does.
+    path=$(ldconfig -p | awk -v name="$2" '$1 == name && !found { print $NF; found = 1 }')
+    [ -z "$path" ] || paths+=("$path")
+    shift 2
+done
 for program in "$@"; do
     # The libraries the program names itself, found where the loader finds them.
     mapfile -t needed < <(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')

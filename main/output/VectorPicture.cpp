@@ -9,10 +9,8 @@
 namespace kurvo {
 namespace {
 
-// Spots a pixel a side.
-constexpr double kSpotsPerPixel = 4;
 // How far a merged point may lie from the line drawn in its place, in pixels: half a spot.
-constexpr double kTolerance = 0.5 / kSpotsPerPixel;
+constexpr double kTolerance = 0.5 / VectorPicture::kSpotsPerPixel;
 
 double Cross(VectorPoint a, VectorPoint b) {
     return a.X * b.Y - a.Y * b.X;
@@ -77,6 +75,12 @@ VectorPicture::Spot VectorPicture::SpotOf(VectorPoint pixel) {
     return {floorOf(pixel.X * kSpotsPerPixel), floorOf(pixel.Y * kSpotsPerPixel)};
 }
 
+void VectorPicture::SetLastSpot(Spot spot) {
+    lastSpot_ = spot;
+    lastSpotX_ = static_cast<double>(spot.X);
+    lastSpotY_ = static_cast<double>(spot.Y);
+}
+
 VectorPoint VectorPicture::ToPixel(double x, double y) const {
     const VectorSystem& s = systems_.back();
     return {(x - s.X1) * toPixelX_, (y - s.Y1) * toPixelY_};
@@ -100,7 +104,7 @@ VectorPoint VectorPicture::Place(const Stroke& stroke, VectorPoint p) const {
             (p.Y - s.Y1) / (s.Y2 - s.Y1) * (height_ - 1) + middle};
 }
 
-void VectorPicture::Line(double x1, double y1, double x2, double y2, Colour colour) {
+void VectorPicture::NewSpotLine(double x1, double y1, double x2, double y2, Colour colour) {
     if (!autoRedraw_) return;
     const bool extends =
         open_ && x1 == lastEnd_.X && y1 == lastEnd_.Y && colour == strokes_.back().Pen;
@@ -145,7 +149,7 @@ void VectorPicture::Begin(Colour pen, VectorPoint at, VectorPoint pixel) {
     strokes_.push_back({pen, drawWidth_, systems_.size() - 1, {at}});
     anchor_ = pixel;
     hasCandidate_ = false;
-    lastSpot_ = SpotOf(pixel);
+    SetLastSpot(SpotOf(pixel));
 }
 
 void VectorPicture::StartRun(VectorPoint pixel) {
@@ -167,7 +171,7 @@ void VectorPicture::Add(VectorPoint at, VectorPoint pixel) {
         if (hasCandidate_) points.back() = at;
         return;
     }
-    lastSpot_ = spot;
+    SetLastSpot(spot);
     const VectorPoint v{pixel.X - anchor_.X, pixel.Y - anchor_.Y};
     if (hasCandidate_) {
         // Within the directions, and not short of a point merged before by more than the

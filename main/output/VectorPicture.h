@@ -49,7 +49,9 @@ class VectorPicture final : public DrawSink {
     int Height() const override { return height_; }
     void Scale(double x1, double y1, double x2, double y2) override;
     void Cls() override;
-    void Line(double x1, double y1, double x2, double y2, Colour colour) override;
+    void Line(double x1, double y1, double x2, double y2, Colour colour) override {
+        if (!ExtendsInSpot(x1, y1, x2, y2, colour)) NewSpotLine(x1, y1, x2, y2, colour);
+    }
     void Line(double x1, double y1, double x2, double y2) override {
         Line(x1, y1, x2, y2, foreColor_);
     }
@@ -65,7 +67,32 @@ class VectorPicture final : public DrawSink {
     // middle of the block of Width pixels that the raster sets for it.
     VectorPoint Place(const Stroke& stroke, VectorPoint p) const;
 
+    // Spots a pixel a side: the grain of the merging of points.
+    static constexpr double kSpotsPerPixel = 4;
+
   private:
+    // Most samples of a curve on a wide field: a Line that extends the stroke, near the field,
+    // to the spot of the point before, which only moves the run's end. Inline, so that the
+    // tee's call costs no more than the test; true when it was that.
+    bool ExtendsInSpot(double x1, double y1, double x2, double y2, Colour colour) {
+        if (!open_ || !autoRedraw_ || x1 != lastEnd_.X || y1 != lastEnd_.Y ||
+            colour != strokes_.back().Pen)
+            return false;
+        const VectorSystem& s = systems_.back();
+        const VectorPoint to{(x2 - s.X1) * toPixelX_, (y2 - s.Y1) * toPixelY_};
+        const double margin = drawWidth_ + 1.0;
+        // The spot's test without its floor: lastSpot_ as whole numbers of spots.
+        const double spotX = to.X * kSpotsPerPixel, spotY = to.Y * kSpotsPerPixel;
+        if (!(to.X >= -margin && to.X <= width_ + margin && to.Y >= -margin &&
+              to.Y <= height_ + margin && spotX >= lastSpotX_ && spotX < lastSpotX_ + 1 &&
+              spotY >= lastSpotY_ && spotY < lastSpotY_ + 1))
+            return false;
+        lastEnd_ = {x2, y2};
+        if (hasCandidate_) strokes_.back().Points.back() = lastEnd_;
+        lastEndPixel_ = to;
+        return true;
+    }
+    void NewSpotLine(double x1, double y1, double x2, double y2, Colour colour);
     // A pixel-centre place in spots.
     struct Spot {
         int64_t X = 0, Y = 0;
@@ -79,6 +106,7 @@ class VectorPicture final : public DrawSink {
     void Begin(Colour pen, VectorPoint at, VectorPoint pixel);
     void Add(VectorPoint at, VectorPoint pixel);
     void StartRun(VectorPoint pixel);
+    void SetLastSpot(Spot spot);
 
     int width_, height_;
     Colour background_;
@@ -97,6 +125,7 @@ class VectorPicture final : public DrawSink {
     // into the run within the tolerance, and the farthest of them.
     VectorPoint anchor_, candidate_;
     Spot lastSpot_;
+    double lastSpotX_ = 0, lastSpotY_ = 0; // lastSpot_, as doubles (SetLastSpot keeps them)
     bool hasCandidate_ = false;
     VectorPoint lowest_, highest_;
     double reach_ = 0;

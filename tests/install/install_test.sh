@@ -229,7 +229,8 @@ Archive)
     cmake --install "$KURVO_BUILD_DIR" --prefix "$WORK/stage" >/dev/null
     [ "$(files_below "${top[0]}")" = "$(files_below "$WORK/stage" install.sh debian-packages)" ] ||
         fail "the archive holds $(files_below "${top[0]}")"
-    for package in libqt6widgets6 libespeak-ng1 libuv1; do
+    # espeak-ng, CUPS and the sound server's library too, which Kurvo.exe opens on first use.
+    for package in libqt6widgets6 libespeak-ng1 libcups2 libpulse0 libuv1; do
         grep -qx "$package" "${top[0]}/debian-packages" || fail "the archive's package list lacks $package"
     done
     (cd / && bash "${top[0]}/install.sh" "$PREFIX") >"$WORK/install.out"

@@ -136,5 +136,20 @@ TEST(VectorPicture, CutsWhatLiesFarOutside) {
         }
 }
 
+// The margin's edge runs between spots: a step past it within the spot of the sample before is
+// cut there like any other, not merged into the stroke.
+TEST(VectorPicture, AStepPastTheMarginWithinItsSpotIsCut) {
+    VectorPicture v(10, 10); // pixels are units; a width of 1 leaves a margin of 2
+    v.SetAutoRedraw(true);
+    v.Line(0, 5, 6, 5, kBlue);
+    v.Line(6, 5, 12, 5, kBlue); // on the edge
+    v.Line(12, 5, 12.1, 5, kBlue);
+    v.Line(12.1, 5, 12.2, 5, kBlue);
+    ASSERT_EQ(v.Strokes().size(), 1u);
+    const std::vector<VectorPoint>& points = v.Strokes()[0].Points;
+    EXPECT_EQ(points.front().X, 0);
+    EXPECT_EQ(points.back().X, 12);
+}
+
 } // namespace
 } // namespace kurvo

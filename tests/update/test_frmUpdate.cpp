@@ -179,8 +179,7 @@ TEST_F(LoginForm, EachOutcomeOfTheVersionCheck) {
 TEST_F(LoginForm, TheVersionCheckTakesTheVersionHandedIn) {
     dialog.reset();
     program.Version = {2, 0, 0};
-    dialog = std::make_unique<frmUpdate>(mainWindow.get(), program);
-    Open(dialog.get());
+    Reopen();
     server.Answer("checkuser.asp", "User logged in successfully!");
     server.Answer("newver.asp", "|2.0.0|");
     LogIn("jane", "pw");
