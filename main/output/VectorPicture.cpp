@@ -37,6 +37,7 @@ bool Finite(VectorPoint p) {
 
 VectorPicture::VectorPicture(int width, int height, Colour background)
     : width_(width), height_(height), background_(background) {
+    SetNear();
     SetSystem({0, 0, static_cast<double>(width - 1), static_cast<double>(height - 1)});
 }
 
@@ -57,7 +58,13 @@ void VectorPicture::Cls() {
 
 void VectorPicture::SetDrawWidth(int w) {
     drawWidth_ = std::max(w, 1);
+    SetNear();
     open_ = false;
+}
+
+void VectorPicture::SetNear() {
+    const double margin = drawWidth_ + 1.0;
+    near_ = {-margin, width_ + margin, height_ + margin};
 }
 
 void VectorPicture::SetAutoRedraw(bool on) {
@@ -112,8 +119,8 @@ void VectorPicture::NewSpotLine(double x1, double y1, double x2, double y2, Colo
     const VectorPoint to = ToPixel(x2, y2);
     const double margin = drawWidth_ + 1.0;
     // Most segments of a curve go on from the last one and stay near the field: no cutting.
-    if (extends && to.X >= -margin && to.X <= width_ + margin && to.Y >= -margin &&
-        to.Y <= height_ + margin) {
+    if (extends && to.X >= near_.Low && to.X <= near_.Right && to.Y >= near_.Low &&
+        to.Y <= near_.Bottom) {
         Add({x2, y2}, to);
         lastEndPixel_ = to;
         return;

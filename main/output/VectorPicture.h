@@ -80,11 +80,10 @@ class VectorPicture final : public DrawSink {
             return false;
         const VectorSystem& s = systems_.back();
         const VectorPoint to{(x2 - s.X1) * toPixelX_, (y2 - s.Y1) * toPixelY_};
-        const double margin = drawWidth_ + 1.0;
         // The spot's test without its floor: lastSpot_ as whole numbers of spots.
         const double spotX = to.X * kSpotsPerPixel, spotY = to.Y * kSpotsPerPixel;
-        if (!(to.X >= -margin && to.X <= width_ + margin && to.Y >= -margin &&
-              to.Y <= height_ + margin && spotX >= lastSpotX_ && spotX < lastSpotX_ + 1 &&
+        if (!(to.X >= near_.Low && to.X <= near_.Right && to.Y >= near_.Low &&
+              to.Y <= near_.Bottom && spotX >= lastSpotX_ && spotX < lastSpotX_ + 1 &&
               spotY >= lastSpotY_ && spotY < lastSpotY_ + 1))
             return false;
         lastEnd_ = {x2, y2};
@@ -112,6 +111,13 @@ class VectorPicture final : public DrawSink {
     Colour background_;
     Colour foreColor_ = 0;
     int drawWidth_ = 1;
+    // The margin around the area that the recording keeps, in pixel-centre coordinates: kept
+    // with the width, so that the tests per sample need no conversions.
+    struct Near {
+        double Low, Right, Bottom;
+    };
+    Near near_;
+    void SetNear();
     bool autoRedraw_ = false;
     std::vector<VectorSystem> systems_;  // the last is in force
     double toPixelX_ = 0, toPixelY_ = 0; // its pixels per unit
