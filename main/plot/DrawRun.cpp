@@ -6,6 +6,7 @@
 #include "plot/RoundedXs.h"
 #include "plot/SamplePrefetch.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <optional>
@@ -83,10 +84,11 @@ void ShowStatus(const DrawHooks& hooks, const std::string& text) {
 }
 
 // The samples of one block of a slot: their X, the X their formula sees, and their Y, which a
-// worker may have evaluated instead.
+// worker may have taken and evaluated instead.
 struct SampleBlock {
-    std::array<double, kSampleBlock> Xs, SeenXs;
+    std::array<double, kSampleBlock> OwnXs, SeenXs;
     std::array<EvalResult, kSampleBlock> OwnYs;
+    const double* Xs = nullptr;
     const EvalResult* Ys = nullptr;
     size_t N = 0;
     bool Rounded = false; // SeenXs holds the Xs rounded by this thread
@@ -136,7 +138,13 @@ class SlotRun {
         double nextX = state_.MinX;
         const double maxX = state_.MaxX;
         for (size_t block = 0;; ++block) {
-            samples.N = TakeSamples(nextX, maxX, samples.Xs.data(), kSampleBlock);
+            samples.Xs = prefetch_.EvaluatedXs(slot.Slot, block, nextX, maxX, samples.N);
+            if (samples.Xs) {
+                nextX = SampleAfter(samples.Xs[samples.N - 1]);
+            } else {
+                samples.N = TakeSamples(nextX, maxX, samples.OwnXs.data(), kSampleBlock);
+                samples.Xs = samples.OwnXs.data();
+            }
             if (samples.N == 0) return true;
             Evaluate(slot, block, samples);
             if (!TreatBlock(slot, block + 1, samples)) return false;
@@ -146,15 +154,15 @@ class SlotRun {
     // The block's Y: a worker's where one has evaluated them, else worked out here.
     void Evaluate(const SlotFormula& slot, size_t block, SampleBlock& samples) {
         const size_t n = samples.N;
-        samples.Ys = prefetch_.Take(slot.Slot, block, samples.Xs.data(), n, samples.OwnYs.data());
+        samples.Ys = prefetch_.Take(slot.Slot, block, samples.Xs, n, samples.OwnYs.data());
         samples.Rounded = !samples.Ys;
         if (samples.Ys) return;
         // The kept rounding steps follow the blocks one by one, so with workers a block this
         // thread evaluates is rounded afresh.
         if (prefetch_.Active())
-            RoundEach(samples.Xs.data(), samples.SeenXs.data(), n);
+            RoundEach(samples.Xs, samples.SeenXs.data(), n);
         else
-            roundedXs_.Next(samples.Xs.data(), samples.SeenXs.data(), n);
+            roundedXs_.Next(samples.Xs, samples.SeenXs.data(), n);
         slot.Formula.EvaluateRounded(samples.SeenXs.data(), samples.OwnYs.data(), n);
         samples.Ys = samples.OwnYs.data();
     }
@@ -177,13 +185,19 @@ class SlotRun {
     void FollowEdits(SlotFormula& slot, size_t nextBlock, SampleBlock& samples, size_t k) {
         slot.CheckedAfter = events_.Passes();
         slot.Range = YRange(state_);
+        // The rest of the block is kept here: the workers may reuse what Follow drops.
+        const auto keep = [&](const auto* from, auto& own) {
+            if (from != own.data()) std::copy(from + k, from + samples.N, own.begin() + k);
+            return own.data();
+        };
+        samples.Xs = keep(samples.Xs, samples.OwnXs);
+        samples.Ys = keep(samples.Ys, samples.OwnYs);
         if (state_.Slots[slot.Slot].Text != slot.Text) {
             slot.Text = state_.Slots[slot.Slot].Text;
             slot.Formula = CompiledFormula(slot.Text);
             const size_t rest = samples.N - k;
             if (!samples.Rounded) RoundEach(&samples.Xs[k], &samples.SeenXs[k], rest);
             slot.Formula.EvaluateRounded(&samples.SeenXs[k], &samples.OwnYs[k], rest);
-            samples.Ys = samples.OwnYs.data();
         }
         prefetch_.Follow(state_, slot.Slot, nextBlock, slot.Sampled, slot.Text);
     }

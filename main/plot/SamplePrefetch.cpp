@@ -150,6 +150,9 @@ struct Entry {
     bool Dropped = false; // no longer wanted; free once its worker is done
     std::array<std::atomic<int32_t>, kChunk> States;
     std::array<EvalResult, kChunk * kSampleBlock> Ys;
+    // The samples of each evaluated block, which the drawing takes instead of adding again.
+    std::array<double, kChunk * kSampleBlock> Xs;
+    std::array<size_t, kChunk> Ns;
 
     bool Holds(int slot, size_t block) const {
         return Slot == slot && block >= FirstBlock && block < FirstBlock + Blocks;
@@ -159,14 +162,16 @@ struct Entry {
     // that a drawing that catches up with its worker finds the first blocks open and shares
     // the work.
     void Evaluate() {
-        std::array<double, kSampleBlock> xs, seenXs;
+        std::array<double, kSampleBlock> seenXs;
         for (size_t b = Blocks; b-- > 0;) {
             int32_t open = kOpen;
             if (!States[b].compare_exchange_strong(open, kWorking, std::memory_order_relaxed))
                 continue;
             double x = Starts[b];
-            const size_t n = TakeSamples(x, Walk->Field().MaxX, xs.data(), kSampleBlock);
-            Walk->Round(FirstBlock + b, xs.data(), seenXs.data(), n);
+            double* xs = Xs.data() + b * kSampleBlock;
+            const size_t n = TakeSamples(x, Walk->Field().MaxX, xs, kSampleBlock);
+            Ns[b] = n;
+            Walk->Round(FirstBlock + b, xs, seenXs.data(), n);
             Formula->EvaluateRounded(seenXs.data(), Ys.data() + b * kSampleBlock, n);
             States[b].store(kDone, std::memory_order_release);
         }
@@ -382,6 +387,17 @@ void SamplePrefetch::Follow(const Field& state, int slot, size_t nextBlock,
         s.NextBlock = s.Plan.empty() ? 0 : s.Plan.front().FirstBlock;
     }
     pool.WorkChanged.notify_all();
+}
+
+const double* SamplePrefetch::EvaluatedXs(int slot, size_t block, double x, double maxX,
+                                          size_t& n) const {
+    if (!session_) return nullptr;
+    const Entry* e = session_->Taking;
+    if (!e || !e->Holds(slot, block) || e->Walk->Field().MaxX != maxX) return nullptr;
+    const size_t b = block - e->FirstBlock;
+    if (e->States[b].load(std::memory_order_acquire) != kDone || e->Starts[b] != x) return nullptr;
+    n = e->Ns[b];
+    return e->Xs.data() + b * kSampleBlock;
 }
 
 const EvalResult* SamplePrefetch::Take(int slot, size_t block, const double* xs, size_t n,

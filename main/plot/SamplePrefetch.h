@@ -47,6 +47,12 @@ class SamplePrefetch {
     // points to stays until the next call.
     const EvalResult* Take(int slot, size_t block, const double* xs, size_t n, EvalResult* own);
 
+    // The n samples of block `block` of slot `slot`, which starts at x, where a worker has
+    // evaluated it in the run of blocks the last Take was in: the very Xs TakeSamples gives
+    // from x up to maxX, so the drawing need not add them again. Null where none has; what it
+    // points to stays until the next Take or Follow, and Take then gives that worker's Ys.
+    const double* EvaluatedXs(int slot, size_t block, double x, double maxX, size_t& n) const;
+
     struct Session;
 
   private:

@@ -14,7 +14,7 @@ bool IsDrawnSlot(const Field& state, int slot) {
 [[gnu::noinline]] size_t TakeSamples(double& x, double maxX, double* out, size_t n) {
     double next = x;
     size_t taken = 0;
-    for (; taken < n && next <= maxX; next += 0.005)
+    for (; taken < n && next <= maxX; next = SampleAfter(next))
         out[taken++] = next;
     x = next;
     return taken;

@@ -16,6 +16,10 @@ bool IsDrawnSlot(const Field& state, int slot);
 // so the drift of the additions decides the last sample (the default field ends at
 // 9.99500000000033, not 10).
 size_t TakeSamples(double& x, double maxX, double* out, size_t n);
+// Where TakeSamples goes on after a block whose last sample is x.
+inline double SampleAfter(double x) {
+    return x + 0.005;
+}
 // How many samples the run takes at a time: their X, the X their formula sees and its Y for
 // each are worked out together, since one call of the formula for many samples costs less.
 inline constexpr size_t kSampleBlock = 256;

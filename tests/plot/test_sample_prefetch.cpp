@@ -33,16 +33,24 @@ bool SameBits(const EvalResult& a, const EvalResult& b) {
 }
 
 // Takes every block of a slot as the drawing does and compares each Y, bit for bit, with the
-// one-sample evaluation of `text`; gives how many samples there were.
+// one-sample evaluation of `text`, and the Xs a worker hands over with the run's own; gives how
+// many samples there were, and counts the blocks whose Xs a worker gave.
 size_t ExpectSlotAsEvaluated(SamplePrefetch& prefetch, const Field& state, int slot,
-                             const char* text) {
+                             const char* text, size_t* workerXs = nullptr) {
     const CompiledFormula formula(text);
     double xs[kSampleBlock];
     EvalResult own[kSampleBlock];
     double x = state.MinX;
     size_t samples = 0, wrong = 0;
     for (size_t block = 0;; ++block) {
+        size_t given = 0;
+        const double* theirs = prefetch.EvaluatedXs(slot, block, x, state.MaxX, given);
         const size_t n = TakeSamples(x, state.MaxX, xs, kSampleBlock);
+        if (theirs) {
+            EXPECT_EQ(given, n) << "block " << block;
+            wrong += given != n || std::memcmp(theirs, xs, n * sizeof(double)) != 0;
+            if (workerXs) ++*workerXs;
+        }
         if (n == 0) break;
         const EvalResult* ys = prefetch.Take(slot, block, xs, n, own);
         EXPECT_NE(ys, nullptr) << "block " << block;
@@ -61,11 +69,14 @@ TEST(SamplePrefetch, WorkersGiveEveryYBitForBitAsOneThread) {
     const Field state = Slots({"Sin(X)*5", "Sqr(X)*3", "1/X", "X^3/50-X"}, -3000, 3000);
     SamplePrefetch prefetch(kWorkers);
     ASSERT_TRUE(prefetch.Active());
+    size_t workerXs = 0;
     for (int slot = 0; slot < 4; ++slot) {
         prefetch.Follow(state, slot, 0, FieldOf(state), state.Slots[slot].Text);
-        EXPECT_EQ(ExpectSlotAsEvaluated(prefetch, state, slot, state.Slots[slot].Text.c_str()),
-                  SampleXs(state.MinX, state.MaxX).size());
+        EXPECT_EQ(
+            ExpectSlotAsEvaluated(prefetch, state, slot, state.Slots[slot].Text.c_str(), &workerXs),
+            SampleXs(state.MinX, state.MaxX).size());
     }
+    EXPECT_GT(workerXs, 0u);
 }
 
 TEST(SamplePrefetch, AnEditDropsTheBlocksItMakesWrong) {
