@@ -395,7 +395,8 @@ const double* SamplePrefetch::EvaluatedXs(int slot, size_t block, double x, doub
     const Entry* e = session_->Taking;
     if (!e || !e->Holds(slot, block) || e->Walk->Field().MaxX != maxX) return nullptr;
     const size_t b = block - e->FirstBlock;
-    if (e->States[b].load(std::memory_order_acquire) != kDone || e->Starts[b] != x) return nullptr;
+    if (e->States[b].load(std::memory_order_acquire) != kDone || e->Starts[b] != x || e->Ns[b] == 0)
+        return nullptr;
     n = e->Ns[b];
     return e->Xs.data() + b * kSampleBlock;
 }
