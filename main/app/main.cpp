@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     // sequence, also from inside a dialog.
     const auto exitSignals = kurvo::EndOnExitSignals(window);
     window.Load();
+    if (exitSignals->Answered()) return 0; // a signal came in one of start-up's event passes
     // After the window is shown, as reading the pictures of every size takes several
     // milliseconds; the window and the dialogs have it before anything is painted.
     QApplication::setWindowIcon(ProgramIcon());
