@@ -20,8 +20,9 @@ class ExitSignals : public QObject {
     ExitSignals(const ExitSignals&) = delete;
     ExitSignals& operator=(const ExitSignals&) = delete;
 
-    // Whether onSignal has run. An event pass before the program's event loop starts may run
-    // it, and the loop's end it asks for is then lost: the program must not start the loop.
+    // Whether onSignal has run. An event pass before the program's event loop starts (a
+    // message box of start-up's) may run it; the loop's end it asks for is then lost, so the
+    // program ends without starting the loop.
     bool Answered() const { return answered_; }
 
   private:

@@ -1,4 +1,5 @@
 // Kurvo.exe as a process: how it ends on a signal, and the size hints a window manager reads.
+#include "StagedUpdate.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,18 @@ bool Catches(pid_t pid, int signal) {
     return false;
 }
 
+// A user's settings a run takes long on, cut short at any moment: thirteen slots on a wide
+// field.
+std::string WideConfig() {
+    std::string slots;
+    for (int i = 0; i < 13; ++i)
+        slots += "<Formula><FormulaText>Sin(X)*Cos(X/3)+Sqr(Abs(X))/100</FormulaText>"
+                 "<FormulaColor>255</FormulaColor><FormulaChecked>1</FormulaChecked></Formula>";
+    return "<Kurvo><FormulaConfig>" + slots +
+           "</FormulaConfig><FieldConfig><MinX>-30000</MinX><MinY>-10</MinY>"
+           "<MaxX>30000</MaxX><MaxY>10</MaxY></FieldConfig></Kurvo>";
+}
+
 class Program : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -127,6 +140,25 @@ TEST_F(Program, ASecondSignalBeforeTheExitSequenceIsDoneEndsAtOnce) {
     ASSERT_TRUE(WIFSIGNALED(*status)) << "status " << *status;
     EXPECT_TRUE(WTERMSIG(*status) == SIGHUP || WTERMSIG(*status) == SIGTERM) << *status;
     EXPECT_FALSE(std::filesystem::exists(config_)) << "ended before the exit sequence wrote";
+}
+
+// Start-up's own message box runs an event loop before the program's: an install left half
+// done whose updater cannot be written is reported there. A signal from the moment it is
+// caught until the box closes is answered inside that box, and still ends the program after
+// its exit sequence.
+TEST_F(Program, AnEndingSignalDuringAStartUpMessageEndsTheProgram) {
+    test::StageUpdate(temp_.Path(), {{"Readme.txt", "the new readme"}});
+    test::WriteFile(temp_.Path() / kInstallMarkerFileName, "");
+    std::filesystem::create_directory(temp_.Path() / "KurvoUpdater.exe");
+    test::WriteFile(config_, WideConfig());
+    Child kurvo({exe_.string()}, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(WaitFor([&] { return Catches(kurvo.Pid(), SIGTERM); }, 20s));
+    kill(kurvo.Pid(), SIGTERM);
+    const auto status = kurvo.Wait(10s);
+    ASSERT_TRUE(status) << "still running after the signal";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    // The settings start-up read, not the defaults it began with.
+    EXPECT_EQ(test::ReadFile(config_), WideConfig());
 }
 
 // The display number an Xvfb started with -displayfd writes once it accepts clients.
@@ -229,14 +261,7 @@ TEST_F(Program, EndingSignalsEndTheProgramAtAnyMoment) {
     const XServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     const std::string display = "DISPLAY=" + server.Display();
-    // A run long enough to be cut short: thirteen slots on a wide field.
-    std::string slots;
-    for (int i = 0; i < 13; ++i)
-        slots += "<Formula><FormulaText>Sin(X)*Cos(X/3)+Sqr(Abs(X))/100</FormulaText>"
-                 "<FormulaColor>255</FormulaColor><FormulaChecked>1</FormulaChecked></Formula>";
-    const std::string config = "<Kurvo><FormulaConfig>" + slots +
-                               "</FormulaConfig><FieldConfig><MinX>-30000</MinX><MinY>-10</MinY>"
-                               "<MaxX>30000</MaxX><MaxY>10</MaxY></FieldConfig></Kurvo>";
+    const std::string config = WideConfig();
     struct Moment {
         const char* what;
         const char* keys; // typed into the main window before the signal
