@@ -4,6 +4,8 @@
 #include "platform/PendingUpdate.h"
 #include "platform/ProcessStart.h"
 #include "platform/ProgramFolder.h"
+#include "update/UpdateKeys.h"
+#include "update/UpdateSignature.h"
 
 #include <cerrno>
 #include <cstring>
@@ -44,23 +46,32 @@ enum class EntryState {
     Broken,     // neither, for good
 };
 
-// A regular file, itself and not a link, of the entry's size and SHA-256.
-EntryState StateOfFile(const std::string& path, const ManifestEntry& entry, EntryState good) {
+// A regular file, itself and not a link, of the entry's size and SHA-256, and in a build with
+// the publisher's keys signed by one of them for this version and name: the download checked
+// that signature before it staged the copy, and checking it again here means that a manifest
+// and copies placed in the folder by anything else are never installed.
+EntryState StateOfFile(const std::string& path, const ManifestEntry& entry,
+                       const std::string& version, EntryState good) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0)
         return errno == ENOENT ? EntryState::Broken : EntryState::Unreadable;
     if (!S_ISREG(info.st_mode)) return EntryState::Broken;
     const auto digest = DigestFile(path);
     if (!digest) return EntryState::Unreadable;
-    return digest->Size == entry.Size && digest->Hash == entry.Hash ? good : EntryState::Broken;
+    if (digest->Size != entry.Size || digest->Hash != entry.Hash) return EntryState::Broken;
+    if (update::UpdatesSigned() && !update::VerifyUpdateFile(update::UpdatePublicKeys(), version,
+                                                             entry.Name, path, entry.Signature))
+        return EntryState::Broken;
+    return good;
 }
 
-EntryState StateOf(const std::string& folder, const ManifestEntry& entry) {
+EntryState StateOf(const std::string& folder, const ManifestEntry& entry,
+                   const std::string& version) {
     const std::string copy = folder + entry.Name + kStagedSuffix;
     struct stat info {};
     if (lstat(copy.c_str(), &info) == 0 || errno != ENOENT)
-        return StateOfFile(copy, entry, EntryState::Staged);
-    return StateOfFile(folder + entry.Name, entry, EntryState::In);
+        return StateOfFile(copy, entry, version, EntryState::Staged);
+    return StateOfFile(folder + entry.Name, entry, version, EntryState::In);
 }
 
 // The copy takes the permission bits of the file it replaces; a new program file gets its run
@@ -122,7 +133,7 @@ std::vector<std::string> SwapEntries(const std::string& folder, const UpdateMani
                                      const std::string& version, bool begun) {
     std::vector<std::string> staged;
     for (const ManifestEntry& entry : manifest.Entries) {
-        const EntryState state = StateOf(folder, entry);
+        const EntryState state = StateOf(folder, entry, manifest.Version);
         if (state == EntryState::Unreadable)
             return {"cannot read " + folder + entry.Name + " or its copy; " + version +
                     " waits for the next run"};

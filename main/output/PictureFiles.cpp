@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace kurvo {
 namespace {
@@ -29,9 +31,17 @@ struct ContextCloser {
 using CairoSurface = std::unique_ptr<cairo_surface_t, SurfaceCloser>;
 using CairoContext = std::unique_ptr<cairo_t, ContextCloser>;
 
-cairo_status_t AppendTo(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
+// No exception may pass through cairo's C frames: a file that outgrows memory becomes the
+// surface's error, which Check reports like any other.
+cairo_status_t AppendTo(void* closure, const unsigned char* data, unsigned int length) noexcept {
+    try {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    } catch (const std::bad_alloc&) {
+        return CAIRO_STATUS_NO_MEMORY;
+    } catch (const std::length_error&) {
+        return CAIRO_STATUS_NO_MEMORY;
+    }
 }
 
 void Check(cairo_status_t status, const char* source) {

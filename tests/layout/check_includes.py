@@ -53,8 +53,8 @@ TARGETS = {
     "kurvo_app": ({"app", "settings", "output", "update", "narration"} | WIDGETS, True),
     "Kurvo": ({"app", "settings", "output", "update", "narration"} | WIDGETS, True),
     # The programs beside Kurvo build without Qt.
-    "kurvo_updater_core": ({"platform", "core"}, False),
-    "KurvoUpdater": ({"platform", "core"}, False),
+    "kurvo_updater_core": ({"platform", "update", "core"}, False),
+    "KurvoUpdater": ({"platform", "update", "core"}, False),
     "kurvo-cli": ({"settings", "output", "update"} | BELOW_FORMS, False),
 }
 

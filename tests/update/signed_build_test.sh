@@ -127,4 +127,25 @@ cmp -s "$FOLDER/Kurvo.exe" "$WORK/release/Kurvo.exe" || fail "Kurvo.exe was not 
 for request in about.asp about.sig Kurvo.exe.bin Kurvo.exe.sig Readme.txt.bin Readme.txt.sig; do
     grep -q "GET /kurvo/$NEWER/$request " "$WORK/requests.log" || fail "$request was not fetched"
 done
-echo "signed build: $OWN refused $OLDER and took $NEWER signed by its second key"
+
+# The updater of a signed build checks each file's signature itself: a manifest and copies put in
+# the folder by anything but the download (unsigned, or signed as another file) install nothing.
+UPDATER=$BUILD/updater/KurvoUpdater.exe
+[ -x "$UPDATER" ] || fail "no KurvoUpdater.exe in the signed build"
+echo -n 'not the publisher'"'"'s readme' >"$WORK/forged.txt"
+SIZE=$(stat -c %s "$WORK/forged.txt")
+HASH=$(sha256sum "$WORK/forged.txt" | cut -d' ' -f1)
+OTHER=$("$CLI" sign "$WORK/new.key" "$NEWER" Kurvo.exe "$WORK/forged.txt" | base64 -w0)
+for signature in - "$OTHER"; do
+    cp "$WORK/forged.txt" "$FOLDER/Readme.txt_u"
+    printf 'Kurvo update manifest 1\nversion %s\nfile %s %s %s Readme.txt\nend\n' \
+        "$NEWER" "$SIZE" "$HASH" "$signature" >"$FOLDER/.kurvo-update"
+    rm -f "$FOLDER/started.txt"
+    "$UPDATER" "$FOLDER" 2>"$WORK/updater.err" || fail "the updater failed: $(cat "$WORK/updater.err")"
+    [ "$(cat "$FOLDER/Readme.txt")" = 'the new readme' ] || fail "a copy signed $signature was installed"
+    [ ! -e "$FOLDER/Readme.txt_u" ] && [ ! -e "$FOLDER/.kurvo-update" ] ||
+        fail "the forged update was not dropped: $(ls -a "$FOLDER")"
+    grep -q "Readme.txt_u is not the file of the update to $NEWER" "$WORK/updater.err" ||
+        fail "the updater did not say why: $(cat "$WORK/updater.err")"
+done
+echo "signed build: $OWN refused $OLDER, took $NEWER signed by its second key, and its updater no forged copy"
