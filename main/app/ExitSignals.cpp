@@ -42,6 +42,7 @@ ExitSignals::ExitSignals(std::function<void()> onSignal) : onSignal_(std::move(o
         while (read(g_pipe[0], &byte, 1) == 1) {
         }
         notifier_->setEnabled(false);
+        answered_ = true;
         onSignal_();
     });
     struct sigaction action {};

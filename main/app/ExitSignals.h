@@ -20,9 +20,15 @@ class ExitSignals : public QObject {
     ExitSignals(const ExitSignals&) = delete;
     ExitSignals& operator=(const ExitSignals&) = delete;
 
+    // Whether onSignal has run. An event pass before the program's event loop starts (a
+    // message box of start-up's) may run it; the loop's end it asks for is then lost, so the
+    // program ends without starting the loop.
+    bool Answered() const { return answered_; }
+
   private:
     std::function<void()> onSignal_;
     QSocketNotifier* notifier_ = nullptr;
+    bool answered_ = false;
 };
 
 // The program's answer to them: the main window closed, which runs the exit sequence, then

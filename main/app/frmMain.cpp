@@ -166,7 +166,8 @@ void frmMain::ArrangeStatusLine() {
 void frmMain::Load() {
     if (FinishUpdateAtStart(session_.Program.AppFolder, prompts_, session_.Program.UpdateReady))
         std::_Exit(0);
-    show();
+    // A signal answered in start-up's message box closed the window before it was shown.
+    if (!closed_) show();
     // The menus keep the desktop's font, as menus do everywhere; the form takes the design's.
     // Finding it measures every installed family, which the window need not wait for to be
     // shown; it is in place before the window's first paint, which comes after start-up.
@@ -199,6 +200,10 @@ void frmMain::Load() {
                        .arg(QString::fromStdString(e.Description)));
     }
     picDrawTable_->Refresh();
+    loaded_ = true;
+    // Closed during start-up: the exit sequence waited for the Config.XML read above, so that
+    // it writes the user's settings back and not the defaults.
+    if (closed_) ExitSequence();
 }
 
 void frmMain::ShowDrawProperties() {
@@ -268,7 +273,7 @@ void frmMain::ExitSequence() {
 void frmMain::closeEvent(QCloseEvent* event) {
     if (!closed_) {
         closed_ = true;
-        ExitSequence();
+        if (loaded_) ExitSequence();
     }
     event->accept();
 }

@@ -10,6 +10,8 @@
 // - Exit from the menu runs the exit sequence by closing the window, so the program ends as the
 //   user asked; the sequence runs once.
 // - Closing the window during a drawing run ends the run at its next event pass.
+// - Closing it during start-up (a signal answered in start-up's message box) lets start-up
+//   finish, unseen, and then runs the exit sequence, which so writes the settings it read.
 // - A Draw during a run (the menu, a zoom, a pan, a redraw after a dialog) ends that run at its
 //   next event pass and starts a new one, so the finished picture is always a single run's.
 #include "app/FieldExplorer.h"
@@ -99,6 +101,7 @@ class frmMain : public QMainWindow {
     QWidget* picStatus_ = nullptr;
     ElidingLabel* lblStatus_ = nullptr;
     bool closed_ = false;
+    bool loaded_ = false; // start-up is over
     FieldExplorer* explorer_ = nullptr;
     // The bounds Reset View goes back to: the last read from Config.XML or confirmed in Draw
     // Field Properties.

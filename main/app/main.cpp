@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
     // sequence, also from inside a dialog.
     const auto exitSignals = kurvo::EndOnExitSignals(window);
     window.Load();
+    // Answered in an event pass of start-up's (its message box): Load ran the exit sequence,
+    // and the loop's end the answer asked for was lost before the loop began.
+    if (exitSignals->Answered()) return 0;
     // After the window is shown, as reading the pictures of every size takes several
     // milliseconds; the window and the dialogs have it before anything is painted.
     QApplication::setWindowIcon(ProgramIcon());

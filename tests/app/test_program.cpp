@@ -1,8 +1,10 @@
 // Kurvo.exe as a process: how it ends on a signal, and the size hints a window manager reads.
+#include "StagedUpdate.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -87,6 +89,18 @@ bool Catches(pid_t pid, int signal) {
     return false;
 }
 
+// A user's settings a run takes long on, cut short at any moment: thirteen slots on a wide
+// field.
+std::string WideConfig() {
+    std::string slots;
+    for (int i = 0; i < 13; ++i)
+        slots += "<Formula><FormulaText>Sin(X)*Cos(X/3)+Sqr(Abs(X))/100</FormulaText>"
+                 "<FormulaColor>255</FormulaColor><FormulaChecked>1</FormulaChecked></Formula>";
+    return "<Kurvo><FormulaConfig>" + slots +
+           "</FormulaConfig><FieldConfig><MinX>-30000</MinX><MinY>-10</MinY>"
+           "<MaxX>30000</MaxX><MaxY>10</MaxY></FieldConfig></Kurvo>";
+}
+
 class Program : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -128,6 +142,25 @@ TEST_F(Program, ASecondSignalBeforeTheExitSequenceIsDoneEndsAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(config_)) << "ended before the exit sequence wrote";
 }
 
+// Start-up's own message box runs an event loop before the program's: an install left half
+// done whose updater cannot be written is reported there. A signal from the moment it is
+// caught until the box closes is answered inside that box, and still ends the program after
+// its exit sequence.
+TEST_F(Program, AnEndingSignalDuringAStartUpMessageEndsTheProgram) {
+    test::StageUpdate(temp_.Path(), {{"Readme.txt", "the new readme"}});
+    test::WriteFile(temp_.Path() / kInstallMarkerFileName, "");
+    std::filesystem::create_directory(temp_.Path() / "KurvoUpdater.exe");
+    test::WriteFile(config_, WideConfig());
+    Child kurvo({exe_.string()}, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(WaitFor([&] { return Catches(kurvo.Pid(), SIGTERM); }, 20s));
+    kill(kurvo.Pid(), SIGTERM);
+    const auto status = kurvo.Wait(10s);
+    ASSERT_TRUE(status) << "still running after the signal";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    // The settings start-up read, not the defaults it began with.
+    EXPECT_EQ(test::ReadFile(config_), WideConfig());
+}
+
 // The display number an Xvfb started with -displayfd writes once it accepts clients.
 std::string ReadDisplay(int fd) {
     std::string number;
@@ -152,17 +185,37 @@ bool OnPath(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null").c_str()) == 0;
 }
 
+// An X server of the test's own, for as long as the object lives.
+class XServer {
+  public:
+    XServer() : fds_(Pipe()), xvfb_(Command(fds_[1]), {}, fds_[1]) {
+        close(fds_[1]);
+        display_ = ReadDisplay(fds_[0]);
+        close(fds_[0]);
+    }
+    // Empty when the server did not start.
+    const std::string& Display() const { return display_; }
+
+  private:
+    static std::array<int, 2> Pipe() {
+        std::array<int, 2> fds{-1, -1};
+        if (pipe(fds.data()) != 0) ADD_FAILURE() << "pipe";
+        return fds;
+    }
+    static std::vector<std::string> Command(int fd) {
+        return {"Xvfb",    "-displayfd", std::to_string(fd), "-nolisten", "tcp",
+                "-screen", "0",          "1024x768x24",      "-dpi",      "96"};
+    }
+    std::array<int, 2> fds_;
+    Child xvfb_;
+    std::string display_;
+};
+
 TEST_F(Program, WindowManagersAreToldTheSizeIsFixed) {
     if (!OnPath("Xvfb") || !OnPath("xprop") || !OnPath("xwininfo"))
         GTEST_SKIP() << "needs Xvfb, xprop and xwininfo (packages xvfb, x11-utils)";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    Child xvfb({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                "1024x768x24", "-dpi", "96"},
-               {}, fds[1]);
-    close(fds[1]);
-    const std::string display = ReadDisplay(fds[0]);
-    close(fds[0]);
+    const XServer server;
+    const std::string& display = server.Display();
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
     const std::filesystem::path log = temp_.Path() / "kurvo.log";
@@ -197,6 +250,51 @@ TEST_F(Program, WindowManagersAreToldTheSizeIsFixed) {
     EXPECT_EQ(minimum[2], "346") << "the field and status line's designed width";
     kill(kurvo.Pid(), SIGTERM);
     EXPECT_TRUE(kurvo.Wait(20s));
+}
+
+// A log-out can come at any moment: in the middle of a drawing run, with a dialog open, or
+// while the window waits. Each time the program writes Config.XML whole and ends, in bounded
+// time, as its Exit command does. The keys come through a real X server, as a person's would.
+TEST_F(Program, EndingSignalsEndTheProgramAtAnyMoment) {
+    if (!OnPath("Xvfb") || !OnPath("xdotool"))
+        GTEST_SKIP() << "needs Xvfb and xdotool (packages xvfb, xdotool)";
+    const XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::string display = "DISPLAY=" + server.Display();
+    const std::string config = WideConfig();
+    struct Moment {
+        const char* what;
+        const char* keys; // typed into the main window before the signal
+        std::chrono::milliseconds after;
+        int signal;
+    };
+    const Moment moments[] = {
+        {"at the start of a drawing run", "ctrl+d", 50ms, SIGTERM},
+        {"in the middle of a drawing run", "ctrl+d", 700ms, SIGHUP},
+        {"with Draw Field Properties open", "alt+p Return", 500ms, SIGTERM},
+        {"while idle", "", 300ms, SIGTERM},
+    };
+    for (const Moment& moment : moments) {
+        test::WriteFile(config_, config);
+        Child kurvo({exe_.string()}, {"QT_QPA_PLATFORM=xcb", display});
+        ASSERT_TRUE(WaitFor([&] { return Catches(kurvo.Pid(), moment.signal); }, 20s));
+        if (*moment.keys) {
+            const std::string type =
+                display + " sh -c 'w=$(xdotool search --sync --onlyvisible --pid " +
+                std::to_string(kurvo.Pid()) +
+                " --name Kurvo | head -1); xdotool windowfocus --sync $w key --delay 50 " +
+                moment.keys + "'";
+            ASSERT_EQ(std::system(type.c_str()), 0) << moment.what;
+        }
+        std::this_thread::sleep_for(moment.after);
+        kill(kurvo.Pid(), moment.signal);
+        const auto status = kurvo.Wait(10s);
+        ASSERT_TRUE(status) << "still running after the signal " << moment.what;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << moment.what;
+        const std::string written = test::ReadFile(config_);
+        EXPECT_NE(written.find("<MinX>-30000</MinX>"), std::string::npos) << moment.what;
+        EXPECT_TRUE(written.ends_with("</Kurvo>")) << moment.what << ": " << written;
+    }
 }
 
 } // namespace
