@@ -76,21 +76,10 @@ VectorPicture::Spot VectorPicture::SpotOf(VectorPoint pixel) {
     // floor without the library call, which costs more than the rest of a sample; the places
     // lie within the margin around the area.
     const auto floorOf = [](double v) {
-        const auto i = static_cast<int64_t>(v);
-        return i - (v < static_cast<double>(i));
+        const auto i = static_cast<double>(static_cast<int64_t>(v));
+        return v < i ? i - 1 : i;
     };
     return {floorOf(pixel.X * kSpotsPerPixel), floorOf(pixel.Y * kSpotsPerPixel)};
-}
-
-void VectorPicture::SetLastSpot(Spot spot) {
-    lastSpot_ = spot;
-    lastSpotX_ = static_cast<double>(spot.X);
-    lastSpotY_ = static_cast<double>(spot.Y);
-}
-
-VectorPoint VectorPicture::ToPixel(double x, double y) const {
-    const VectorSystem& s = systems_.back();
-    return {(x - s.X1) * toPixelX_, (y - s.Y1) * toPixelY_};
 }
 
 VectorPoint VectorPicture::FromPixel(VectorPoint p) const {
@@ -117,10 +106,8 @@ void VectorPicture::NewSpotLine(double x1, double y1, double x2, double y2, Colo
         open_ && x1 == lastEnd_.X && y1 == lastEnd_.Y && colour == strokes_.back().Pen;
     lastEnd_ = {x2, y2};
     const VectorPoint to = ToPixel(x2, y2);
-    const double margin = drawWidth_ + 1.0;
     // Most segments of a curve go on from the last one and stay near the field: no cutting.
-    if (extends && to.X >= near_.Low && to.X <= near_.Right && to.Y >= near_.Low &&
-        to.Y <= near_.Bottom) {
+    if (extends && IsNear(to)) {
         Add({x2, y2}, to);
         lastEndPixel_ = to;
         return;
@@ -129,7 +116,7 @@ void VectorPicture::NewSpotLine(double x1, double y1, double x2, double y2, Colo
     const VectorPoint from = extends ? lastEndPixel_ : ToPixel(x1, y1);
     if (!Finite(from) || !Finite(to)) return;
     VectorPoint a = from, b = to;
-    if (!ClipSegment(a.X, a.Y, b.X, b.Y, -margin, width_ + margin, height_ + margin)) return;
+    if (!ClipSegment(a.X, a.Y, b.X, b.Y, near_.Low, near_.Right, near_.Bottom)) return;
     // An end cut at the margin is no sample of the curve: nothing goes on from there.
     const bool cutA = a.X != from.X || a.Y != from.Y, cutB = b.X != to.X || b.Y != to.Y;
     if (!extends || cutA) Begin(colour, cutA ? FromPixel(a) : VectorPoint{x1, y1}, a);
@@ -156,7 +143,7 @@ void VectorPicture::Begin(Colour pen, VectorPoint at, VectorPoint pixel) {
     strokes_.push_back({pen, drawWidth_, systems_.size() - 1, {at}});
     anchor_ = pixel;
     hasCandidate_ = false;
-    SetLastSpot(SpotOf(pixel));
+    lastSpot_ = SpotOf(pixel);
 }
 
 void VectorPicture::StartRun(VectorPoint pixel) {
@@ -178,7 +165,7 @@ void VectorPicture::Add(VectorPoint at, VectorPoint pixel) {
         if (hasCandidate_) points.back() = at;
         return;
     }
-    SetLastSpot(spot);
+    lastSpot_ = spot;
     const VectorPoint v{pixel.X - anchor_.X, pixel.Y - anchor_.Y};
     if (hasCandidate_) {
         // Within the directions, and not short of a point merged before by more than the

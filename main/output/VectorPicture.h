@@ -78,13 +78,11 @@ class VectorPicture final : public DrawSink {
         if (!open_ || !autoRedraw_ || x1 != lastEnd_.X || y1 != lastEnd_.Y ||
             colour != strokes_.back().Pen)
             return false;
-        const VectorSystem& s = systems_.back();
-        const VectorPoint to{(x2 - s.X1) * toPixelX_, (y2 - s.Y1) * toPixelY_};
-        // The spot's test without its floor: lastSpot_ as whole numbers of spots.
+        const VectorPoint to = ToPixel(x2, y2);
+        // The spot's test without its floor: lastSpot_ holds whole numbers of spots.
         const double spotX = to.X * kSpotsPerPixel, spotY = to.Y * kSpotsPerPixel;
-        if (!(to.X >= near_.Low && to.X <= near_.Right && to.Y >= near_.Low &&
-              to.Y <= near_.Bottom && spotX >= lastSpotX_ && spotX < lastSpotX_ + 1 &&
-              spotY >= lastSpotY_ && spotY < lastSpotY_ + 1))
+        if (!(IsNear(to) && spotX >= lastSpot_.X && spotX < lastSpot_.X + 1 &&
+              spotY >= lastSpot_.Y && spotY < lastSpot_.Y + 1))
             return false;
         lastEnd_ = {x2, y2};
         if (hasCandidate_) strokes_.back().Points.back() = lastEnd_;
@@ -92,20 +90,27 @@ class VectorPicture final : public DrawSink {
         return true;
     }
     void NewSpotLine(double x1, double y1, double x2, double y2, Colour colour);
-    // A pixel-centre place in spots.
+    // A pixel-centre place in spots: whole numbers, held as doubles so that the test per sample
+    // needs no conversion.
     struct Spot {
-        int64_t X = 0, Y = 0;
+        double X = 0, Y = 0;
         bool operator==(const Spot&) const = default;
     };
     static Spot SpotOf(VectorPoint pixel);
     // Pixel-centre coordinates in the current system.
-    VectorPoint ToPixel(double x, double y) const;
+    VectorPoint ToPixel(double x, double y) const {
+        const VectorSystem& s = systems_.back();
+        return {(x - s.X1) * toPixelX_, (y - s.Y1) * toPixelY_};
+    }
+    // Within the margin around the area that the recording keeps uncut.
+    bool IsNear(VectorPoint p) const {
+        return p.X >= near_.Low && p.X <= near_.Right && p.Y >= near_.Low && p.Y <= near_.Bottom;
+    }
     VectorPoint FromPixel(VectorPoint p) const;
     void SetSystem(const VectorSystem& s);
     void Begin(Colour pen, VectorPoint at, VectorPoint pixel);
     void Add(VectorPoint at, VectorPoint pixel);
     void StartRun(VectorPoint pixel);
-    void SetLastSpot(Spot spot);
 
     int width_, height_;
     Colour background_;
@@ -131,7 +136,6 @@ class VectorPicture final : public DrawSink {
     // into the run within the tolerance, and the farthest of them.
     VectorPoint anchor_, candidate_;
     Spot lastSpot_;
-    double lastSpotX_ = 0, lastSpotY_ = 0; // lastSpot_, as doubles (SetLastSpot keeps them)
     bool hasCandidate_ = false;
     VectorPoint lowest_, highest_;
     double reach_ = 0;
