@@ -18,7 +18,7 @@ void UseNetworkInGui(MessagePrompts& prompts) {
     [[maybe_unused]] static const NetQtDriver* const driver =
         new NetQtDriver(QCoreApplication::instance());
     modNetSocket::SetMessageBoxHook([&prompts](const std::string& text, const std::string& title) {
-        prompts.Message(text, kPromptOkOnly, title);
+        prompts.Message(text, vbOKOnly, title);
     });
 }
 

@@ -34,7 +34,7 @@ bool FileDownload::Start(const std::string& fileNames, const std::string& versio
     if (!IsDownloadableList(list)) {
         prompts_.Message("The list of files to be downloaded is incorrectly populated!\r\n" +
                              PleaseContact() + "!",
-                         kPromptOkOnly | kPromptCritical, "Incorrect file list!");
+                         vbOKOnly | vbCritical, "Incorrect file list!");
         return false;
     }
     // The folder is this run's until it ends: a second Kurvo's start would delete its copies,
@@ -44,7 +44,7 @@ bool FileDownload::Start(const std::string& fileNames, const std::string& versio
         lock_.reset();
         prompts_.Message("An update is still being installed. Please start Kurvo again to "
                          "finish it!",
-                         kPromptOkOnly | kPromptCritical, "Update Error!");
+                         vbOKOnly | vbCritical, "Update Error!");
         return false;
     } else if (error != 0) {
         lock_.reset();
@@ -92,7 +92,7 @@ void FileDownload::Stop() {
 
 void FileDownload::Fail(const std::string& text, const std::string& title) {
     Stop();
-    prompts_.Message(text, kPromptOkOnly | kPromptCritical, title);
+    prompts_.Message(text, vbOKOnly | vbCritical, title);
 }
 
 void FileDownload::FailLocally(int error) {

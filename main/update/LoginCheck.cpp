@@ -34,12 +34,12 @@ void LoginCheck::Cancel() {
 }
 
 void LoginCheck::Tell(const std::string& text, int icon, const std::string& title) {
-    prompts_.Message(text, kPromptOkOnly | icon, title);
+    prompts_.Message(text, vbOKOnly | icon, title);
 }
 
 void LoginCheck::ServerDown() {
     view_.EnableLogin(true);
-    Tell("The AutoUpdate Server seems to be down. Please try at a later time!", kPromptCritical,
+    Tell("The AutoUpdate Server seems to be down. Please try at a later time!", vbCritical,
          "Autoupdate Server Error!");
 }
 
@@ -47,19 +47,19 @@ void LoginCheck::LoginAnswered(const std::string& answer) {
     switch (ReadLoginAnswer(answer)) {
     case LoginAnswer::NotSpecified:
         view_.EnableLogin(true);
-        Tell("Please enter UserName and Password and try again!", kPromptCritical, "Error!");
+        Tell("Please enter UserName and Password and try again!", vbCritical, "Error!");
         return;
     case LoginAnswer::LoggedIn:
-        Tell("Login Successful, starting AutoUpdate!", kPromptInformation, "Login Success!");
+        Tell("Login Successful, starting AutoUpdate!", vbInformation, "Login Success!");
         CheckVersion();
         return;
     case LoginAnswer::NoSuchUser:
         view_.EnableLogin(true);
-        Tell("User does not exist!", kPromptCritical, "Login Error!");
+        Tell("User does not exist!", vbCritical, "Login Error!");
         return;
     case LoginAnswer::IncorrectPassword:
         view_.EnableLogin(true);
-        Tell("Incorrect password!", kPromptCritical, "Login Error!");
+        Tell("Incorrect password!", vbCritical, "Login Error!");
         return;
     case LoginAnswer::ServerError:
         ServerDown();
@@ -72,19 +72,19 @@ void LoginCheck::VersionAnswered(const std::string& answer) {
     view_.EnableLogin(true);
     switch (CompareVersions(version, own_.Major, own_.Minor, own_.Revision)) {
     case VersionOutcome::UpToDate:
-        Tell("You have the newest version!", kPromptInformation, "Update");
+        Tell("You have the newest version!", vbInformation, "Update");
         return;
     case VersionOutcome::Newer:
         Tell("There is a newer version available on the server.\r\nIt is recommended that You "
              "download the new version!",
-             kPromptInformation, "Update");
+             vbInformation, "Update");
         view_.NewerVersion(version);
         return;
     case VersionOutcome::NotNewer:
         Tell("There is an error on the server!\r\nYour version is newer than the version on the "
              "server!\r\n" +
                  PleaseContact(),
-             kPromptCritical, "Server Error!");
+             vbCritical, "Server Error!");
         return;
     }
 }

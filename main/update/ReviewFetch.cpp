@@ -56,14 +56,14 @@ void ReviewFetch::Read(const std::string& answer) {
 void ReviewFetch::Malformed() {
     prompts_.Message("The information file for the new version " + version_ +
                          " is not properly created!\r\n" + PleaseContact() + "!",
-                     kPromptOkOnly | kPromptCritical, "Error!");
+                     vbOKOnly | vbCritical, "Error!");
     view_.CloseReview();
 }
 
 void ReviewFetch::NotSigned() {
     prompts_.Message("The review of version " + version_ +
                          " is not signed by the publisher of Kurvo.",
-                     kPromptOkOnly | kPromptCritical, "Update Error!");
+                     vbOKOnly | vbCritical, "Update Error!");
     view_.CloseReview();
 }
 

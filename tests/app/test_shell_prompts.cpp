@@ -39,7 +39,7 @@ TEST(ShellPrompts, MessagesAreRealBoxesOverTheirOwner) {
         EXPECT_EQ(box.text(), "No newer version");
         box.button(QMessageBox::Ok)->click();
     });
-    EXPECT_EQ(plain.Message("No newer version", kPromptOkOnly, "Server Error!"), vbOK);
+    EXPECT_EQ(plain.Message("No newer version", vbOKOnly, "Server Error!"), vbOK);
 }
 
 TEST(ShellPrompts, TheSaveDialogOpensInTheFolderWithTheEntriesAndGivesTheNameAndEntry) {
