@@ -102,8 +102,9 @@ class Painter {
 // which cairo prints and compresses in far less time, in smaller files. A point moves by an
 // eighth of a pixel at most.
 VectorPoint Written(const VectorPicture& picture, const Stroke& stroke, VectorPoint p) {
+    constexpr double kGrain = VectorPicture::kSpotsPerPixel;
     const VectorPoint at = picture.Place(stroke, p);
-    return {std::round(at.X * 4) / 4, std::round(at.Y * 4) / 4};
+    return {std::round(at.X * kGrain) / kGrain, std::round(at.Y * kGrain) / kGrain};
 }
 
 // A straight line of one segment, which may share its path with the like lines around it.
