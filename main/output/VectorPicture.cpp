@@ -125,6 +125,38 @@ void VectorPicture::NewSpotLine(double x1, double y1, double x2, double y2, Colo
     lastEndPixel_ = b;
 }
 
+void VectorPicture::Curve(double x, double y, const double* xs, const double* ys, size_t n) {
+    const Colour colour = foreColor_;
+    for (size_t i = 0; i < n;) {
+        if (GoesOn(x, y, colour)) {
+            i += StayInSpot(xs + i, ys + i, n - i);
+            if (i == n) return;
+            x = lastEnd_.X, y = lastEnd_.Y;
+        }
+        NewSpotLine(x, y, xs[i], ys[i], colour);
+        x = xs[i], y = ys[i], ++i;
+    }
+}
+
+size_t VectorPicture::StayInSpot(const double* xs, const double* ys, size_t n) {
+    const Spot spot = lastSpot_;
+    size_t i = 0;
+    VectorPoint to{};
+    for (; i < n; ++i) {
+        const VectorPoint p = ToPixel(xs[i], ys[i]);
+        const double spotX = p.X * kSpotsPerPixel, spotY = p.Y * kSpotsPerPixel;
+        if (!(IsNear(p) && spotX >= spot.X && spotX < spot.X + 1 && spotY >= spot.Y &&
+              spotY < spot.Y + 1))
+            break;
+        to = p;
+    }
+    if (i == 0) return 0;
+    lastEnd_ = {xs[i - 1], ys[i - 1]};
+    if (hasCandidate_) strokes_.back().Points.back() = lastEnd_;
+    lastEndPixel_ = to;
+    return i;
+}
+
 void VectorPicture::PSet(double x, double y, std::optional<Colour> colour) {
     if (!autoRedraw_) return;
     lastEnd_ = {x, y};

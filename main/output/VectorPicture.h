@@ -50,12 +50,16 @@ class VectorPicture final : public DrawSink {
     void Scale(double x1, double y1, double x2, double y2) override;
     void Cls() override;
     void Line(double x1, double y1, double x2, double y2, Colour colour) override {
-        if (!ExtendsInSpot(x1, y1, x2, y2, colour)) NewSpotLine(x1, y1, x2, y2, colour);
+        // Most samples of a curve on a wide field stay near the field, in the spot of the point
+        // before, which only moves the run's end.
+        if (!GoesOn(x1, y1, colour) || StayInSpot(&x2, &y2, 1) == 0)
+            NewSpotLine(x1, y1, x2, y2, colour);
     }
     void Line(double x1, double y1, double x2, double y2) override {
         Line(x1, y1, x2, y2, foreColor_);
     }
     void PSet(double x, double y, std::optional<Colour> colour = {}) override;
+    void Curve(double x, double y, const double* xs, const double* ys, size_t n) override;
     void SetForeColor(Colour c) override { foreColor_ = c; }
     void SetDrawWidth(int w) override;
     void SetAutoRedraw(bool on) override;
@@ -71,24 +75,15 @@ class VectorPicture final : public DrawSink {
     static constexpr double kSpotsPerPixel = 4;
 
   private:
-    // Most samples of a curve on a wide field: a Line that extends the stroke, near the field,
-    // to the spot of the point before, which only moves the run's end. Inline, so that the
-    // tee's call costs no more than the test; true when it was that.
-    bool ExtendsInSpot(double x1, double y1, double x2, double y2, Colour colour) {
-        if (!open_ || !autoRedraw_ || x1 != lastEnd_.X || y1 != lastEnd_.Y ||
-            colour != strokes_.back().Pen)
-            return false;
-        const VectorPoint to = ToPixel(x2, y2);
-        // The spot's test without its floor: lastSpot_ holds whole numbers of spots.
-        const double spotX = to.X * kSpotsPerPixel, spotY = to.Y * kSpotsPerPixel;
-        if (!(IsNear(to) && spotX >= lastSpot_.X && spotX < lastSpot_.X + 1 &&
-              spotY >= lastSpot_.Y && spotY < lastSpot_.Y + 1))
-            return false;
-        lastEnd_ = {x2, y2};
-        if (hasCandidate_) strokes_.back().Points.back() = lastEnd_;
-        lastEndPixel_ = to;
-        return true;
+    // Whether a Line from (x1, y1) may extend the last stroke as it is.
+    bool GoesOn(double x1, double y1, Colour colour) const {
+        return open_ && autoRedraw_ && x1 == lastEnd_.X && y1 == lastEnd_.Y &&
+               colour == strokes_.back().Pen;
     }
+    // How many of the n points from (xs, ys) on stay near the field, in the spot of the last
+    // point, on a stroke that goes on: each only moves the run's end, which goes to the last of
+    // them.
+    size_t StayInSpot(const double* xs, const double* ys, size_t n);
     void NewSpotLine(double x1, double y1, double x2, double y2, Colour colour);
     // A pixel-centre place in spots: whole numbers, held as doubles so that the test per sample
     // needs no conversion.

@@ -28,12 +28,17 @@ class EventPacer {
         ++passes_;
         return !hooks_.ProcessEvents || hooks_.ProcessEvents();
     }
-    bool MaybeNow() {
+    // After `samples` more samples, at most SamplesBeforeLook().
+    bool MaybeNow(unsigned samples = 1) {
         // Reading the clock costs about as much as a sample, so look at it every 128 samples.
-        if ((++count_ & 127) != 0) return true;
+        count_ += samples;
+        if ((count_ & (kLookEvery - 1)) != 0) return true;
         if (Clock::now() - last_ < kInterval) return true;
         return Now();
     }
+    // The samples up to and including the next one after which the clock is looked at: no
+    // event pass comes before the last of them.
+    unsigned SamplesBeforeLook() const { return kLookEvery - (count_ & (kLookEvery - 1)); }
 
     // How many event passes have run; what a pass may change is looked at only after one.
     unsigned Passes() const { return passes_; }
@@ -41,6 +46,7 @@ class EventPacer {
   private:
     using Clock = std::chrono::steady_clock;
     static constexpr auto kInterval = std::chrono::milliseconds(4);
+    static constexpr unsigned kLookEvery = 128;
     const DrawHooks& hooks_;
     Clock::time_point last_ = Clock::now();
     unsigned count_ = 0;
@@ -88,6 +94,7 @@ void ShowStatus(const DrawHooks& hooks, const std::string& text) {
 struct SampleBlock {
     std::array<double, kSampleBlock> OwnXs, SeenXs;
     std::array<EvalResult, kSampleBlock> OwnYs;
+    std::array<double, kSampleBlock> Values; // the Ys of a stretch drawn as one curve
     const double* Xs = nullptr;
     const EvalResult* Ys = nullptr;
     size_t N = 0;
@@ -170,14 +177,49 @@ class SlotRun {
     // Draws the block's samples; false when the run must end. After an edit the workers go on
     // from nextBlock, the block after this one.
     bool TreatBlock(SlotFormula& slot, size_t nextBlock, SampleBlock& samples) {
-        for (size_t k = 0; k < samples.N; ++k) {
+        for (size_t k = 0; k < samples.N;) {
             if (events_.Passes() != slot.CheckedAfter) FollowEdits(slot, nextBlock, samples, k);
-            TreatSample(run_, samples.Ys[k], samples.Xs[k], slot.Range, field_);
-            if (!events_.MaybeNow()) return false;
-            run_.PrevY = run_.SampleY;
-            run_.PrevX = samples.Xs[k];
+            // Up to the next event pass nothing can change under the samples.
+            const size_t end = std::min(samples.N, k + events_.SamplesBeforeLook());
+            TreatSamples(slot.Range, samples, k, end);
+            if (!events_.MaybeNow(static_cast<unsigned>(end - k))) return false;
+            k = end;
         }
         return true;
+    }
+
+    // TreatSample for samples k up to end, with the two most common stretches taken whole: a
+    // curve inside the field with the pen down, one line after the other, and a stretch outside
+    // it, which draws nothing.
+    void TreatSamples(const YRange& range, SampleBlock& samples, size_t k, size_t end) {
+        const double* xs = samples.Xs;
+        const EvalResult* ys = samples.Ys;
+        const auto inside = [&](double v) { return !(v < range.Min || v > range.Max); };
+        const auto stretchEnds = [&](size_t last) {
+            run_.SampleY = run_.PrevY = ys[last].Value;
+            run_.PrevX = xs[last];
+        };
+        while (k < end) {
+            size_t j = k;
+            if (!inside(run_.PrevY)) {
+                while (j < end && ys[j].Ok && !inside(ys[j].Value))
+                    ++j;
+            }
+            if (j == k && run_.PenDown) {
+                for (; j < end && ys[j].Ok && inside(ys[j].Value); ++j)
+                    samples.Values[j] = ys[j].Value;
+                if (j > k) field_.Curve(run_.PrevX, run_.PrevY, xs + k, &samples.Values[k], j - k);
+            }
+            if (j > k) {
+                stretchEnds(j - 1);
+                k = j;
+                continue;
+            }
+            TreatSample(run_, ys[k], xs[k], range, field_);
+            run_.PrevY = run_.SampleY;
+            run_.PrevX = xs[k];
+            ++k;
+        }
     }
 
     // A dialog run inside an event pass may change the text or the bounds under a running slot;

@@ -4,6 +4,7 @@
 // tee hands every operation to two, so a picture and its recording are drawn by one run.
 #include "core/Colour.h"
 
+#include <cstddef>
 #include <optional>
 
 namespace kurvo {
@@ -26,6 +27,13 @@ class DrawSink {
     // In the fore colour.
     virtual void Line(double x1, double y1, double x2, double y2) = 0;
     virtual void PSet(double x, double y, std::optional<Colour> colour = {}) = 0;
+    // Lines in the fore colour from (x, y) to the first of the n points (xs[i], ys[i]) and on
+    // from each to the next: a stretch of a curve in one call, so that a sink keeps what its
+    // test per sample needs at hand instead of being called for every sample.
+    virtual void Curve(double x, double y, const double* xs, const double* ys, size_t n) {
+        for (size_t i = 0; i < n; x = xs[i], y = ys[i], ++i)
+            Line(x, y, xs[i], ys[i]);
+    }
     virtual void SetForeColor(Colour c) = 0;
     virtual void SetDrawWidth(int w) = 0;
     // On: drawing goes into the persistent picture; off: it is not kept.
@@ -60,6 +68,10 @@ template <class First, class Second> class DrawTee final : public DrawSink {
     void PSet(double x, double y, std::optional<Colour> colour = {}) override {
         first_.PSet(x, y, colour);
         second_.PSet(x, y, colour);
+    }
+    void Curve(double x, double y, const double* xs, const double* ys, size_t n) override {
+        first_.Curve(x, y, xs, ys, n);
+        second_.Curve(x, y, xs, ys, n);
     }
     void SetForeColor(Colour c) override {
         first_.SetForeColor(c);

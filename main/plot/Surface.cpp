@@ -283,6 +283,28 @@ void Surface::DrawLine(double x1, double y1, double x2, double y2, Colour colour
     FindRepeatZone(colour);
 }
 
+void Surface::Curve(double x, double y, const double* xs, const double* ys, size_t n) {
+    const Colour colour = foreColor_;
+    for (size_t i = 0; i < n;) {
+        // Line's test for a segment that stays on the last end's pixel, over a stretch: once
+        // one passes, the next starts at the last end too, so only the zone is left to test.
+        if (x == lastEnd_.x && y == lastEnd_.y && colour == repeat_.colour) {
+            const RepeatZone zone = repeat_;
+            const size_t from = i;
+            while (i < n && xs[i] >= zone.left && xs[i] <= zone.right && ys[i] >= zone.top &&
+                   ys[i] <= zone.bottom)
+                ++i;
+            if (i > from) {
+                x = xs[i - 1], y = ys[i - 1];
+                lastEnd_ = {x, y};
+            }
+            if (i == n) return;
+        }
+        DrawLine(x, y, xs[i], ys[i], colour);
+        x = xs[i], y = ys[i], ++i;
+    }
+}
+
 void Surface::PSet(double x, double y, std::optional<Colour> colour) {
     const uint32_t pixel = PixelOf(colour.value_or(foreColor_));
     const Point p = ToPixel(x, y);

@@ -72,6 +72,7 @@ class Surface final : public DrawSink {
         Line(x1, y1, x2, y2, foreColor_);
     }
     void PSet(double x, double y, std::optional<Colour> colour = {}) override;
+    void Curve(double x, double y, const double* xs, const double* ys, size_t n) override;
 
     void SetForeColor(Colour c) override { foreColor_ = c; }
     Colour ForeColor() const { return foreColor_; }

@@ -6,10 +6,13 @@
 #include "plot/DrawRun.h"
 #include "plot/Formula.h"
 #include "plot/Grid.h"
+#include "plot/Surface.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 
 namespace kurvo {
 namespace {
@@ -149,6 +152,62 @@ TEST(VectorPicture, AStepPastTheMarginWithinItsSpotIsCut) {
     const std::vector<VectorPoint>& points = v.Strokes()[0].Points;
     EXPECT_EQ(points.front().X, 0);
     EXPECT_EQ(points.back().X, 12);
+}
+
+// The run hands the sinks the stretches of a curve between event passes as one Curve, which
+// must draw and record exactly what its lines one by one do: on a dense curve that mostly
+// stays on its pixel and spot, runs along pixel edges, leaves the field far and comes back,
+// and meets a NaN; the stretches cut at random places, some a single point long.
+TEST(DrawSinks, ACurveDrawsAndRecordsWhatItsLinesDo) {
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 40000; ++i) {
+        const double x = -10 + i * 0.0005;
+        double y = std::sin(x * 3) * 4; // mostly on the spot of the sample before
+        if (i >= 10000 && i < 20000) y = std::floor(x * 2) / 2;       // steps: corners after stays
+        if (i % 5000 >= 4800 && i % 5000 < 4900) y = 1e13;            // far out, and back
+        if (i % 5000 >= 4900 && i % 5000 < 4950) y = -11;             // just outside
+        if (i >= 30000 && i < 33000) y = std::round(y * 16.2) / 16.2; // on edges of pixels
+        if (i == 23456) y = std::numeric_limits<double>::quiet_NaN();
+        if (i > 39900) y = 1; // ends in a stay
+        xs.push_back(x), ys.push_back(y);
+    }
+    const auto draw = [&](DrawSink& sink, bool asCurve) {
+        sink.Scale(-10, 10, 10, -10);
+        sink.SetAutoRedraw(true);
+        sink.SetDrawWidth(2);
+        sink.SetForeColor(kBlue);
+        sink.PSet(xs[0], ys[0]);
+        std::mt19937 random(7);
+        for (size_t k = 1; k < xs.size();) {
+            // The last few samples, on the pixel of the one before them, in a new colour.
+            constexpr size_t kRecolour = 39960;
+            size_t n = std::min<size_t>(xs.size() - k, 1 + random() % 300);
+            if (k < kRecolour) n = std::min(n, kRecolour - k);
+            if (k == kRecolour) sink.SetForeColor(RGB(255, 0, 0));
+            if (asCurve) {
+                sink.Curve(xs[k - 1], ys[k - 1], &xs[k], &ys[k], n);
+            } else {
+                for (size_t i = k; i < k + n; ++i)
+                    sink.Line(xs[i - 1], ys[i - 1], xs[i], ys[i]);
+            }
+            k += n;
+        }
+    };
+    Surface lines(kField, kField), curve(kField, kField);
+    VectorPicture linesVector(kField, kField), curveVector(kField, kField);
+    DrawTee byLines(lines, linesVector), byCurve(curve, curveVector);
+    draw(byLines, false);
+    draw(byCurve, true);
+    EXPECT_TRUE(lines.Image().Pixels == curve.Image().Pixels);
+    ASSERT_EQ(linesVector.Strokes().size(), curveVector.Strokes().size());
+    ASSERT_GT(linesVector.Strokes().size(), 3u);
+    for (size_t s = 0; s < linesVector.Strokes().size(); ++s) {
+        const auto& a = linesVector.Strokes()[s].Points;
+        const auto& b = curveVector.Strokes()[s].Points;
+        ASSERT_EQ(a.size(), b.size()) << s;
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_TRUE(a[i].X == b[i].X && a[i].Y == b[i].Y) << s << " " << i;
+    }
 }
 
 } // namespace
