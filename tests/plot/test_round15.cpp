@@ -75,16 +75,19 @@ TEST(Round15, AgreesWithTheTextRoundTripForRandomBitPatterns) {
 TEST(Round15, AgreesAtHalfWayPointsAndTheirNeighbours) {
     std::mt19937_64 random(16);
     std::uniform_int_distribution<int64_t> digits(100000000000000, 999999999999999);
-    std::uniform_int_distribution<int> exponent(-12, 40);
     Agreement a;
-    for (int i = 0; i < 150000; ++i) {
-        // The double nearest to a decimal that ends in 5 just after the 15th digit.
-        char text[48];
-        std::snprintf(text, sizeof text, "%lld5e%d", static_cast<long long>(digits(random)),
-                      exponent(random) - 15);
-        const double v = std::strtod(text, nullptr);
-        for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, HUGE_VAL), -v})
-            a.Check(w);
+    // Where powers of ten are exact, and beyond, where they are not even in 64 bits.
+    for (const auto& [lowest, highest] : {std::pair{-12, 40}, std::pair{-300, 300}}) {
+        std::uniform_int_distribution<int> exponent(lowest, highest);
+        for (int i = 0; i < 150000; ++i) {
+            // The double nearest to a decimal that ends in 5 just after the 15th digit.
+            char text[48];
+            std::snprintf(text, sizeof text, "%lld5e%d", static_cast<long long>(digits(random)),
+                          exponent(random) - 15);
+            const double v = std::strtod(text, nullptr);
+            for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, HUGE_VAL), -v})
+                a.Check(w);
+        }
     }
     // Exact ties: a whole 15-digit number and a half, and whole numbers whose 16th digit is 5.
     for (int i = 0; i < 100000; ++i) {
@@ -94,7 +97,7 @@ TEST(Round15, AgreesAtHalfWayPointsAndTheirNeighbours) {
         a.Check(static_cast<double>(n * 10 + 5) * 2);
         a.Check(-(static_cast<double>(n) + 0.5));
     }
-    a.Expect(1000000);
+    a.Expect(1600000);
 }
 
 TEST(Round15, AgreesForDriftSumsAndCurveValues) {
