@@ -108,14 +108,14 @@ void frmMain::BuildMenus() {
         {file, "mnuDraw", "&Draw", QKeySequence("Ctrl+D"), [this] { DrawFormulas(); }},
         {file, "mnuExportBMP", "&Export as BMP", QKeySequence("Ctrl+S"),
          [this] {
-             ExportPicture(this, prompts_, session_.Program.AppFolder, field_, fieldVector_);
+             ExportPicture(this, prompts_, session_.Program.AppFolder, field_, FieldVector());
          }},
         {file, "mnuPrint", "&Print", QKeySequence("Ctrl+P"),
          [this] { PrintField(this, prompts_, session_.SelectedPrinter, field_); }},
         {file, "mnuFileSeparator1", "-", {}, {}},
         {file, "mnuExit", "E&xit", {}, [this] { close(); }},
         {edit, "mnuCopy", "&Copy", QKeySequence("Ctrl+C"),
-         [this] { CopyPicture(field_, fieldVector_); }},
+         [this] { CopyPicture(field_, FieldVector()); }},
         {properties,
          "mnuDrawProperties",
          "&Draw Field Properties",

@@ -18,7 +18,7 @@
 #include "app/FieldView.h"
 #include "app/Session.h"
 #include "narration/mdlAgent.h"
-#include "output/VectorPicture.h"
+#include "output/VectorRecorder.h"
 #include "plot/DrawRun.h"
 #include "plot/Field.h"
 #include "plot/FieldNavigation.h"
@@ -53,8 +53,9 @@ class frmMain : public QMainWindow {
     kurvo::Session& Session() { return session_; }
     // The field's pixels.
     Surface& Field() { return field_; }
-    // The field's vector recording, which SVG and PDF files and the clipboard's SVG take.
-    const VectorPicture& FieldVector() const { return fieldVector_; }
+    // The field's vector recording, which SVG and PDF files and the clipboard's SVG take, of
+    // everything drawn so far.
+    const VectorPicture& FieldVector() const { return fieldVector_.Picture(); }
     FieldView* FieldWidget() const { return picDrawTable_; }
     FieldExplorer* Explorer() const { return explorer_; }
 
@@ -93,9 +94,9 @@ class frmMain : public QMainWindow {
     kurvo::Session session_;
     AgentObject narratorAgent_;
     Surface field_;
-    VectorPicture fieldVector_;
+    VectorRecorder fieldVector_;
     // What the grid and the run draw on: the field and its vector recording alike.
-    DrawTee<Surface, VectorPicture> fieldSink_{field_, fieldVector_};
+    DrawTee<Surface, VectorRecorder> fieldSink_{field_, fieldVector_};
     DrawHooks hooks_;
     FieldView* picDrawTable_ = nullptr;
     QWidget* picStatus_ = nullptr;

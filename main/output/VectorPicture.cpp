@@ -42,8 +42,7 @@ VectorPicture::VectorPicture(int width, int height, Colour background)
 }
 
 void VectorPicture::Scale(double x1, double y1, double x2, double y2) {
-    if (!(x1 != x2 && y1 != y2) || !std::isfinite(x1 - x2) || !std::isfinite(y1 - y2))
-        RaiseError(kErrInvalidCall, "VectorPicture.Scale");
+    if (!SpansArea(x1, y1, x2, y2)) RaiseError(kErrInvalidCall, "VectorPicture.Scale");
     const VectorSystem& now = systems_.back();
     if (x1 == now.X1 && y1 == now.Y1 && x2 == now.X2 && y2 == now.Y2) return;
     SetSystem({x1, y1, x2, y2});

@@ -4,10 +4,16 @@
 // tee hands every operation to two, so a picture and its recording are drawn by one run.
 #include "core/Colour.h"
 
+#include <cmath>
 #include <cstddef>
 #include <optional>
 
 namespace kurvo {
+
+// Whether Scale's corners span an area that coordinates can be mapped onto.
+inline bool SpansArea(double x1, double y1, double x2, double y2) {
+    return x1 != x2 && y1 != y2 && std::isfinite(x1 - x2) && std::isfinite(y1 - y2);
+}
 
 class DrawSink {
   public:

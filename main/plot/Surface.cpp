@@ -66,8 +66,7 @@ Surface::Surface(int width, int height, Colour background)
 }
 
 void Surface::Scale(double x1, double y1, double x2, double y2) {
-    if (!(x1 != x2 && y1 != y2) || !std::isfinite(x1 - x2) || !std::isfinite(y1 - y2))
-        RaiseError(kErrInvalidCall, "Surface.Scale");
+    if (!SpansArea(x1, y1, x2, y2)) RaiseError(kErrInvalidCall, "Surface.Scale");
     if (x1 != x1_ || y1 != y1_ || x2 != x2_ || y2 != y2_) SetCorners(x1, y1, x2, y2);
 }
 
