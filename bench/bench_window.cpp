@@ -47,7 +47,8 @@ void Run(benchmark::State& state) {
     view.show();
     QApplication::processEvents();
     DrawHooks windowHooks;
-    // As the main window passes events: the field's changes shown first.
+    // As the main window passes events: the field's changes shown first, at most once a frame
+    // from the run's start.
     // The time the run spends in its event passes, least over the rounds with every core.
     double inPasses = 0, leastInPasses = INFINITY;
     windowHooks.ProcessEvents = [&] {
@@ -61,6 +62,7 @@ void Run(benchmark::State& state) {
     const int cores = Cores();
     for (auto _ : state) {
         wall.Take("window_wall_ms", [&] {
+            view.StartFrames();
             DrawFormulas(plot, shown, windowHooks);
             view.Refresh();
             QApplication::processEvents();
@@ -68,6 +70,7 @@ void Run(benchmark::State& state) {
         inPasses = 0;
         wall.Take("window_all_wall_ms", [&] {
             const WorkersSet all(cores);
+            view.StartFrames();
             DrawFormulas(plot, shown, windowHooks);
             view.Refresh();
             QApplication::processEvents();
@@ -79,6 +82,7 @@ void Run(benchmark::State& state) {
             benchmark::ClobberMemory();
         });
         least.Take("window_ms", [&] {
+            view.StartFrames();
             DrawFormulas(plot, shown, windowHooks);
             view.Refresh();
             QApplication::processEvents();

@@ -19,6 +19,10 @@ void FieldView::RefreshWhenDue() {
     if (std::chrono::steady_clock::now() - lastRefresh_ >= kFrame) Refresh();
 }
 
+void FieldView::StartFrames() {
+    lastRefresh_ = std::chrono::steady_clock::now();
+}
+
 void FieldView::Refresh() {
     lastRefresh_ = std::chrono::steady_clock::now();
     const PixelRect changed = surface_.TakeChanged();

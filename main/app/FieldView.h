@@ -21,6 +21,9 @@ class FieldView : public QFrame {
     // The same during a drawing run's event passes, but at most once a screen frame: passes
     // come more often than a screen can show, and each repaint costs the run time.
     void RefreshWhenDue();
+    // A run begins: its first repaint comes a frame later, so that a run shorter than that is
+    // shown once, when it ends, and not also as the cleared field it starts with.
+    void StartFrames();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -238,6 +238,7 @@ void frmMain::DrawFormulas() {
     }
     drawing_ = true;
     explorer_->SetDrawn({});
+    picDrawTable_->StartFrames();
     do {
         runEnd_ = RunEnd::AsItGoes;
         kurvo::DrawFormulas(state_, fieldSink_, hooks_);

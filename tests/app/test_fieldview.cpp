@@ -59,5 +59,17 @@ TEST_F(FieldViewTest, EventPassesRepaintAtMostOnceAFrameAndKeepTheChangesForLate
     EXPECT_EQ(Painted(), (std::vector<QRect>{QRect(7, 7, 46, 36)})) << "both dots";
 }
 
+TEST_F(FieldViewTest, ARunsFirstRepaintComesAFrameAfterItStarts) {
+    view_.Refresh();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    view_.StartFrames();
+    field_.Cls();
+    view_.RefreshWhenDue();
+    EXPECT_TRUE(Painted().empty()) << "the cleared field of a run just begun";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    view_.RefreshWhenDue();
+    EXPECT_EQ(Painted(), (std::vector<QRect>{QRect(2, 2, 100, 80)}));
+}
+
 } // namespace
 } // namespace kurvo
