@@ -38,12 +38,13 @@ double ReadBack(const Digits15& digits, double value) {
 }
 
 // The magnitudes past the exact powers of ten of RoundScaled, below about 1e-8 and above 1e36
-// (2^(X/3) on a wide field, say): the same scaling, rounding and scaling back, in the x87's
-// 64-bit precision with powers of ten that are correctly rounded there. Each result then lies
-// within 2^-62 of its exact value, relatively, so where that leaves the rounding in no doubt it
-// is the text's; false for the rare rest, and for the far ends, where doubles thin out or
-// overflow, which go through text.
-#if LDBL_MANT_DIG >= 64
+// (2^(X/3) on a wide field, say): the same scaling, rounding and scaling back, in the 64-bit
+// precision of the x87's long double, with powers of ten that are correctly rounded there. Each
+// result then lies within 2^-62 of its exact value, relatively, so where that leaves the
+// rounding in no doubt it is the text's; false for the rare rest, and for the far ends, where
+// doubles thin out or overflow, which go through text (as everything does where long double
+// is another format).
+#if LDBL_MANT_DIG == 64
 class ExtendedPowers {
   public:
     static constexpr int kMost = 310;
