@@ -27,6 +27,33 @@ void VectorRecorder::Batch::Clear() {
     Ys.clear();
 }
 
+void VectorRecorder::Batch::Add(const Op& op, const double* xs, const double* ys) {
+    const size_t points = Xs.size();
+    try {
+        Xs.insert(Xs.end(), xs, xs + op.Points);
+        Ys.insert(Ys.end(), ys, ys + op.Points);
+        Ops.push_back(op);
+    } catch (...) {
+        Xs.resize(points);
+        Ys.resize(points);
+        throw;
+    }
+}
+
+void VectorRecorder::Batch::Add(const Batch& other) {
+    const size_t ops = Ops.size(), points = Xs.size();
+    try {
+        Ops.insert(Ops.end(), other.Ops.begin(), other.Ops.end());
+        Xs.insert(Xs.end(), other.Xs.begin(), other.Xs.end());
+        Ys.insert(Ys.end(), other.Ys.begin(), other.Ys.end());
+    } catch (...) {
+        Ops.resize(ops);
+        Xs.resize(points);
+        Ys.resize(points);
+        throw;
+    }
+}
+
 void VectorRecorder::Scale(double x1, double y1, double x2, double y2) {
     // Refused here, as the picture would refuse it, so that the caller hears of it.
     if (!SpansArea(x1, y1, x2, y2)) RaiseError(kErrInvalidCall, "VectorPicture.Scale");
@@ -35,23 +62,17 @@ void VectorRecorder::Scale(double x1, double y1, double x2, double y2) {
 
 void VectorRecorder::Curve(double x, double y, const double* xs, const double* ys, size_t n) {
     if (!thread_.joinable()) return picture_.Curve(x, y, xs, ys, n);
-    filling_.Xs.insert(filling_.Xs.end(), xs, xs + n);
-    filling_.Ys.insert(filling_.Ys.end(), ys, ys + n);
-    Queue({Op::Curve, 0, 0, {x, y}, n});
-    if (filling_.Xs.size() >= kPointsPerBatch) HandOver();
+    filling_.Add({Op::Curve, 0, 0, {x, y}, n}, xs, ys);
+    if (filling_.Xs.size() >= kPointsPerBatch || filling_.Ops.size() >= kOpsPerBatch) HandOver();
 }
 
 void VectorRecorder::HandOver() const {
     if (filling_.Empty()) return;
     std::unique_lock<std::mutex> held(lock_);
-    if (waiting_.Empty()) {
+    if (waiting_.Empty())
         std::swap(waiting_, filling_);
-    } else {
-        // The recording is still at the batch before: this one joins the one waiting.
-        waiting_.Ops.insert(waiting_.Ops.end(), filling_.Ops.begin(), filling_.Ops.end());
-        waiting_.Xs.insert(waiting_.Xs.end(), filling_.Xs.begin(), filling_.Xs.end());
-        waiting_.Ys.insert(waiting_.Ys.end(), filling_.Ys.begin(), filling_.Ys.end());
-    }
+    else
+        waiting_.Add(filling_); // the recording is still at the batch before
     filling_.Clear();
     handed_.notify_one();
     if (waiting_.Xs.size() >= kMostWaiting || waiting_.Ops.size() >= kMostWaiting / 4)
@@ -77,20 +98,25 @@ void VectorRecorder::Record() {
         caughtUp_.notify_all(); // a drawing that waits for room has it
         held.unlock();
         std::exception_ptr failed;
-        try {
-            if (!failure_) {
-                size_t point = 0;
-                for (const Op& op : batch.Ops) {
-                    Apply(op, batch.Xs.data() + point, batch.Ys.data() + point);
-                    point += op.Points;
-                }
+        bool cleared = false;
+        size_t point = 0;
+        for (const Op& op : batch.Ops) {
+            const double *xs = batch.Xs.data() + point, *ys = batch.Ys.data() + point;
+            point += op.Points;
+            if (op.What == Op::Cls) broken_ = false, failed = nullptr, cleared = true;
+            if (broken_) continue;
+            try {
+                Apply(op, xs, ys);
+            } catch (...) {
+                // Out of memory: the recording goes without what follows until the next Cls,
+                // and its reader hears of it.
+                failed = std::current_exception();
+                broken_ = true;
             }
-        } catch (...) {
-            // Out of memory: the recording stops there, and its reader hears of it.
-            failed = std::current_exception();
         }
         batch.Clear();
         held.lock();
+        if (cleared) failure_ = nullptr;
         if (failed) failure_ = failed;
         working_ = false;
         caughtUp_.notify_all();

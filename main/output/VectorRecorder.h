@@ -50,7 +50,8 @@ class VectorRecorder final : public DrawSink {
     void SetAutoRedraw(bool on) override { Queue({Op::AutoRedraw, 0, on}); }
 
     // The recording of everything drawn so far, once the recording's thread has caught up;
-    // it stays as it is until the next drawing. Rethrows what the recording failed with.
+    // it stays as it is until the next drawing. Rethrows what the recording failed with (out
+    // of memory) since the last Cls, which starts it afresh.
     const VectorPicture& Picture() const;
 
   private:
@@ -72,17 +73,20 @@ class VectorRecorder final : public DrawSink {
         double At[4] = {};
         size_t Points = 0; // of a curve
     };
-    // The operations of one batch, and the points of its curves one after the other.
+    // The operations of one batch, and the points of its curves one after the other. Adding
+    // to it adds all or, where memory runs out, nothing, so its curves keep their points.
     struct Batch {
         std::vector<Op> Ops;
         std::vector<double> Xs, Ys;
         bool Empty() const { return Ops.empty(); }
         void Clear();
+        void Add(const Op& op, const double* xs, const double* ys);
+        void Add(const Batch& other);
     };
 
     void Queue(Op op) {
         if (!thread_.joinable()) return Apply(op, nullptr, nullptr);
-        filling_.Ops.push_back(op);
+        filling_.Add(op, nullptr, nullptr);
         if (filling_.Ops.size() >= kOpsPerBatch) HandOver();
     }
     // The batch being filled to the recording's thread.
@@ -106,7 +110,9 @@ class VectorRecorder final : public DrawSink {
     mutable Batch waiting_;
     mutable bool working_ = false;
     bool stopping_ = false;
-    std::exception_ptr failure_;
+    std::exception_ptr failure_; // since the last Cls
+    // The recording's thread's: a failure leaves out what follows until the next Cls.
+    bool broken_ = false;
     std::thread thread_; // none where the recording is made at each call
 };
 
