@@ -238,8 +238,8 @@ void frmMain::DrawFormulas() {
     }
     drawing_ = true;
     explorer_->SetDrawn({});
-    picDrawTable_->StartFrames();
     do {
+        picDrawTable_->StartFrames();
         runEnd_ = RunEnd::AsItGoes;
         kurvo::DrawFormulas(state_, fieldSink_, hooks_);
     } while (runEnd_ == RunEnd::Restart && !closed_);
