@@ -3,10 +3,13 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace kurvo {
 
-FieldView::FieldView(Surface& surface, QWidget* parent) : QFrame(parent), surface_(surface) {
+FieldView::FieldView(Surface& surface, QWidget* parent)
+    : QFrame(parent), surface_(surface),
+      shown_(static_cast<size_t>(surface.Width()) * surface.Height(), 0) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kBorder);
     setFixedSize(surface.Width() + 2 * kBorder, surface.Height() + 2 * kBorder);
@@ -25,11 +28,30 @@ void FieldView::StartFrames() {
 
 void FieldView::Refresh() {
     lastRefresh_ = std::chrono::steady_clock::now();
-    const PixelRect changed = surface_.TakeChanged();
+    const PixelRect changed = Differing(surface_.TakeChanged());
     if (changed.Empty()) return;
     update(
         QRect(changed.Left, changed.Top, changed.Right - changed.Left, changed.Bottom - changed.Top)
             .translated(contentsRect().topLeft()));
+}
+
+PixelRect FieldView::Differing(const PixelRect& changed) const {
+    PixelRect found{changed.Right, changed.Bottom, changed.Left, changed.Top};
+    const uint32_t* pixels = surface_.ScreenPixels();
+    const size_t width = static_cast<size_t>(surface_.Width());
+    for (int y = changed.Top; y < changed.Bottom; ++y) {
+        const uint32_t* now = pixels + y * width;
+        const uint32_t* shown = shown_.data() + y * width;
+        int left = changed.Left, right = changed.Right;
+        while (left < right && now[left] == shown[left])
+            ++left;
+        if (left == right) continue;
+        while (now[right - 1] == shown[right - 1])
+            --right;
+        found = {std::min(found.Left, left), std::min(found.Top, y), std::max(found.Right, right),
+                 y + 1};
+    }
+    return found;
 }
 
 void FieldView::paintEvent(QPaintEvent* event) {
@@ -38,8 +60,15 @@ void FieldView::paintEvent(QPaintEvent* event) {
     if (area.isEmpty()) return;
     const QImage image(reinterpret_cast<const uchar*>(surface_.ScreenPixels()), surface_.Width(),
                        surface_.Height(), qsizetype{surface_.Width()} * 4, QImage::Format_RGB32);
+    const QRect source = area.translated(-contentsRect().topLeft());
     QPainter painter(this);
-    painter.drawImage(area.topLeft(), image, area.translated(-contentsRect().topLeft()));
+    painter.drawImage(area.topLeft(), image, source);
+    const size_t width = static_cast<size_t>(surface_.Width());
+    for (int y = source.top(); y <= source.bottom(); ++y) {
+        const uint32_t* row = surface_.ScreenPixels() + y * width;
+        std::copy(row + source.left(), row + source.right() + 1,
+                  shown_.data() + y * width + source.left());
+    }
 }
 
 } // namespace kurvo

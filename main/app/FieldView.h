@@ -1,10 +1,13 @@
 #pragma once
 // The on-screen face of the drawing field: a sunken frame whose inner area shows the surface's
-// pixels; a repaint covers only what changed on the surface since the last one.
+// pixels; a repaint covers only the pixels that differ from what it last painted, of those the
+// surface changed since the last one, so a redraw of the same picture repaints nothing.
 #include "plot/Surface.h"
 
 #include <QFrame>
 #include <chrono>
+#include <cstdint>
+#include <vector>
 
 namespace kurvo {
 
@@ -29,8 +32,13 @@ class FieldView : public QFrame {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The part of `changed` where the surface's pixels differ from the ones shown.
+    PixelRect Differing(const PixelRect& changed) const;
+
     Surface& surface_;
     std::chrono::steady_clock::time_point lastRefresh_;
+    // The pixels as last painted; 0, which no pixel is, where none has been.
+    std::vector<uint32_t> shown_;
 };
 
 } // namespace kurvo

@@ -60,7 +60,9 @@ TEST_F(FieldViewTest, EventPassesRepaintAtMostOnceAFrameAndKeepTheChangesForLate
 }
 
 TEST_F(FieldViewTest, ARunsFirstRepaintComesAFrameAfterItStarts) {
+    field_.PSet(5, 5, RGB(0, 0, 255));
     view_.Refresh();
+    Painted();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     view_.StartFrames();
     field_.Cls();
@@ -68,7 +70,24 @@ TEST_F(FieldViewTest, ARunsFirstRepaintComesAFrameAfterItStarts) {
     EXPECT_TRUE(Painted().empty()) << "the cleared field of a run just begun";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     view_.RefreshWhenDue();
-    EXPECT_EQ(Painted(), (std::vector<QRect>{QRect(2, 2, 100, 80)}));
+    EXPECT_EQ(Painted(), (std::vector<QRect>{QRect(7, 7, 1, 1)})) << "the dot cleared";
+}
+
+// A redraw of the picture shown repaints nothing, and of a changed one only where it differs.
+TEST_F(FieldViewTest, ARepaintCoversOnlyPixelsThatDifferFromThoseShown) {
+    const auto draw = [&](double toY) {
+        field_.Cls();
+        field_.Line(10, 20, 30, 20, RGB(0, 0, 255));
+        field_.Line(30, 20, 30, toY, RGB(0, 0, 255));
+        view_.Refresh();
+        return Painted();
+    };
+    draw(40);
+    EXPECT_TRUE(draw(40).empty()) << "the same picture again";
+    EXPECT_EQ(draw(45), (std::vector<QRect>{QRect(32, 43, 1, 5)})) << "a longer upright";
+    const QImage shown = view_.grab().toImage();
+    EXPECT_EQ(shown.pixel(32, 47), PixelOf(RGB(0, 0, 255)));
+    EXPECT_EQ(shown.pixel(32, 48), PixelOf(kWhite));
 }
 
 } // namespace
