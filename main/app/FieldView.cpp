@@ -60,14 +60,19 @@ void FieldView::paintEvent(QPaintEvent* event) {
     if (area.isEmpty()) return;
     const QImage image(reinterpret_cast<const uchar*>(surface_.ScreenPixels()), surface_.Width(),
                        surface_.Height(), qsizetype{surface_.Width()} * 4, QImage::Format_RGB32);
-    const QRect source = area.translated(-contentsRect().topLeft());
+    const QPoint origin = contentsRect().topLeft();
     QPainter painter(this);
-    painter.drawImage(area.topLeft(), image, source);
+    painter.drawImage(area.topLeft(), image, area.translated(-origin));
+    // The painter keeps to the event's region, which need not fill its bounding rectangle:
+    // only the region's pixels are shown now.
     const size_t width = static_cast<size_t>(surface_.Width());
-    for (int y = source.top(); y <= source.bottom(); ++y) {
-        const uint32_t* row = surface_.ScreenPixels() + y * width;
-        std::copy(row + source.left(), row + source.right() + 1,
-                  shown_.data() + y * width + source.left());
+    for (const QRect& painted : event->region()) {
+        const QRect source = (painted & contentsRect()).translated(-origin);
+        for (int y = source.top(); y <= source.bottom(); ++y) {
+            const uint32_t* row = surface_.ScreenPixels() + y * width;
+            std::copy(row + source.left(), row + source.right() + 1,
+                      shown_.data() + y * width + source.left());
+        }
     }
 }
 

@@ -90,5 +90,19 @@ TEST_F(FieldViewTest, ARepaintCoversOnlyPixelsThatDifferFromThoseShown) {
     EXPECT_EQ(shown.pixel(32, 48), PixelOf(kWhite));
 }
 
+// Two repaints that wait together are painted as one region, which leaves out what lies between
+// them: a pixel changed there since is still to be shown.
+TEST_F(FieldViewTest, WhatARepaintLeftOutBetweenItsPartsIsShownLater) {
+    field_.PSet(5, 5, RGB(0, 0, 255));
+    view_.Refresh();
+    field_.PSet(90, 70, RGB(0, 0, 255));
+    view_.Refresh();
+    field_.PSet(50, 40, RGB(255, 0, 0)); // not yet refreshed
+    Painted();
+    view_.Refresh();
+    EXPECT_EQ(Painted(), (std::vector<QRect>{QRect(52, 42, 1, 1)}));
+    EXPECT_EQ(view_.grab().toImage().pixel(52, 42), PixelOf(RGB(255, 0, 0)));
+}
+
 } // namespace
 } // namespace kurvo
