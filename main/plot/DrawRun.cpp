@@ -63,6 +63,8 @@ struct RunState {
 struct YRange {
     double Min, Max;
     explicit YRange(const Field& state) : Min(state.MinY), Max(state.MaxY) {}
+    // NaN counts as inside: it is no number the bounds exclude.
+    bool Inside(double v) const { return !(v < Min || v > Max); }
 };
 
 void TreatSample(RunState& run, const EvalResult& y, double x, const YRange& range,
@@ -72,13 +74,12 @@ void TreatSample(RunState& run, const EvalResult& y, double x, const YRange& ran
         return;
     }
     run.SampleY = y.Value;
-    const auto inside = [&](double v) { return !(v < range.Min || v > range.Max); };
     // A stretch wholly outside the field draws nothing and keeps the pen as it was, so the
     // segment that comes back in is drawn from the last outside sample.
-    if (!inside(run.SampleY) && !inside(run.PrevY)) return;
+    if (!range.Inside(run.SampleY) && !range.Inside(run.PrevY)) return;
     if (run.PenDown)
         field.Line(run.PrevX, run.PrevY, x, run.SampleY);
-    else if (inside(run.SampleY))
+    else if (range.Inside(run.SampleY))
         field.PSet(x, run.SampleY);
     else
         field.PSet(x, run.SampleY, kRed);
@@ -194,19 +195,18 @@ class SlotRun {
     void TreatSamples(const YRange& range, SampleBlock& samples, size_t k, size_t end) {
         const double* xs = samples.Xs;
         const EvalResult* ys = samples.Ys;
-        const auto inside = [&](double v) { return !(v < range.Min || v > range.Max); };
         const auto stretchEnds = [&](size_t last) {
             run_.SampleY = run_.PrevY = ys[last].Value;
             run_.PrevX = xs[last];
         };
         while (k < end) {
             size_t j = k;
-            if (!inside(run_.PrevY)) {
-                while (j < end && ys[j].Ok && !inside(ys[j].Value))
+            if (!range.Inside(run_.PrevY)) {
+                while (j < end && ys[j].Ok && !range.Inside(ys[j].Value))
                     ++j;
             }
             if (j == k && run_.PenDown) {
-                for (; j < end && ys[j].Ok && inside(ys[j].Value); ++j)
+                for (; j < end && ys[j].Ok && range.Inside(ys[j].Value); ++j)
                     samples.Values[j] = ys[j].Value;
                 if (j > k) field_.Curve(run_.PrevX, run_.PrevY, xs + k, &samples.Values[k], j - k);
             }
