@@ -282,11 +282,11 @@ void Surface::DrawLine(double x1, double y1, double x2, double y2, Colour colour
     FindRepeatZone(colour);
 }
 
-void Surface::Curve(double x, double y, const double* xs, const double* ys, size_t n) {
-    const Colour colour = foreColor_;
+void Surface::CurveIn(Colour colour, double x, double y, const double* xs, const double* ys,
+                      size_t n) {
     for (size_t i = 0; i < n;) {
-        // Line's test for a segment that stays on the last end's pixel, over a stretch: once
-        // one passes, the next starts at the last end too, so only the zone is left to test.
+        // Once a segment passes, the next starts at the last end too, so only the zone is left
+        // to test.
         if (x == lastEnd_.x && y == lastEnd_.y && colour == repeat_.colour) {
             const RepeatZone zone = repeat_;
             const size_t from = i;

@@ -59,20 +59,15 @@ class Surface final : public DrawSink {
 
     void Cls() override;
     void Line(double x1, double y1, double x2, double y2, Colour colour) override {
-        // Most segments of a long curve start where the last line ended and stay on its pixel,
-        // which already holds their colour: they change nothing, and cost only this test.
-        if (x1 == lastEnd_.x && y1 == lastEnd_.y && x2 >= repeat_.left && x2 <= repeat_.right &&
-            y2 >= repeat_.top && y2 <= repeat_.bottom && colour == repeat_.colour) {
-            lastEnd_ = {x2, y2};
-            return;
-        }
-        DrawLine(x1, y1, x2, y2, colour);
+        CurveIn(colour, x1, y1, &x2, &y2, 1);
     }
     void Line(double x1, double y1, double x2, double y2) override {
-        Line(x1, y1, x2, y2, foreColor_);
+        CurveIn(foreColor_, x1, y1, &x2, &y2, 1);
     }
     void PSet(double x, double y, std::optional<Colour> colour = {}) override;
-    void Curve(double x, double y, const double* xs, const double* ys, size_t n) override;
+    void Curve(double x, double y, const double* xs, const double* ys, size_t n) override {
+        CurveIn(foreColor_, x, y, xs, ys, n);
+    }
 
     void SetForeColor(Colour c) override { foreColor_ = c; }
     Colour ForeColor() const { return foreColor_; }
@@ -117,6 +112,10 @@ class Surface final : public DrawSink {
         }
     };
     void SetCorners(double x1, double y1, double x2, double y2);
+    // Lines and curves alike: most segments of a long curve start where the last line ended
+    // and stay on its pixel, which already holds their colour; they change nothing, and cost
+    // only the test of the repeat zone.
+    void CurveIn(Colour colour, double x, double y, const double* xs, const double* ys, size_t n);
     void DrawLine(double x1, double y1, double x2, double y2, Colour colour);
     Point ToPixel(double x, double y) const;
     bool FastPixel(double x, double y, Pixel& out) const;
