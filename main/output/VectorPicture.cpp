@@ -124,8 +124,8 @@ void VectorPicture::NewSpotLine(double x1, double y1, double x2, double y2, Colo
     lastEndPixel_ = b;
 }
 
-void VectorPicture::Curve(double x, double y, const double* xs, const double* ys, size_t n) {
-    const Colour colour = foreColor_;
+void VectorPicture::CurveIn(Colour colour, double x, double y, const double* xs, const double* ys,
+                            size_t n) {
     for (size_t i = 0; i < n;) {
         if (GoesOn(x, y, colour)) {
             i += StayInSpot(xs + i, ys + i, n - i);

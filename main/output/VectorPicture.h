@@ -50,16 +50,15 @@ class VectorPicture final : public DrawSink {
     void Scale(double x1, double y1, double x2, double y2) override;
     void Cls() override;
     void Line(double x1, double y1, double x2, double y2, Colour colour) override {
-        // Most samples of a curve on a wide field stay near the field, in the spot of the point
-        // before, which only moves the run's end.
-        if (!GoesOn(x1, y1, colour) || StayInSpot(&x2, &y2, 1) == 0)
-            NewSpotLine(x1, y1, x2, y2, colour);
+        CurveIn(colour, x1, y1, &x2, &y2, 1);
     }
     void Line(double x1, double y1, double x2, double y2) override {
-        Line(x1, y1, x2, y2, foreColor_);
+        CurveIn(foreColor_, x1, y1, &x2, &y2, 1);
     }
     void PSet(double x, double y, std::optional<Colour> colour = {}) override;
-    void Curve(double x, double y, const double* xs, const double* ys, size_t n) override;
+    void Curve(double x, double y, const double* xs, const double* ys, size_t n) override {
+        CurveIn(foreColor_, x, y, xs, ys, n);
+    }
     void SetForeColor(Colour c) override { foreColor_ = c; }
     void SetDrawWidth(int w) override;
     void SetAutoRedraw(bool on) override;
@@ -75,6 +74,9 @@ class VectorPicture final : public DrawSink {
     static constexpr double kSpotsPerPixel = 4;
 
   private:
+    // Lines and curves alike: most samples of a curve on a wide field stay near the field, in
+    // the spot of the point before, which only moves the run's end.
+    void CurveIn(Colour colour, double x, double y, const double* xs, const double* ys, size_t n);
     // Whether a Line from (x1, y1) may extend the last stroke as it is.
     bool GoesOn(double x1, double y1, Colour colour) const {
         return open_ && autoRedraw_ && x1 == lastEnd_.X && y1 == lastEnd_.Y &&
