@@ -58,8 +58,9 @@ void FieldView::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     const QRect area = event->rect() & contentsRect();
     if (area.isEmpty()) return;
-    const QImage image(reinterpret_cast<const uchar*>(surface_.ScreenPixels()), surface_.Width(),
-                       surface_.Height(), qsizetype{surface_.Width()} * 4, QImage::Format_RGB32);
+    const uint32_t* pixels = surface_.ScreenPixels();
+    const QImage image(reinterpret_cast<const uchar*>(pixels), surface_.Width(), surface_.Height(),
+                       qsizetype{surface_.Width()} * 4, QImage::Format_RGB32);
     const QPoint origin = contentsRect().topLeft();
     QPainter painter(this);
     painter.drawImage(area.topLeft(), image, area.translated(-origin));
@@ -69,7 +70,7 @@ void FieldView::paintEvent(QPaintEvent* event) {
     for (const QRect& painted : event->region()) {
         const QRect source = (painted & contentsRect()).translated(-origin);
         for (int y = source.top(); y <= source.bottom(); ++y) {
-            const uint32_t* row = surface_.ScreenPixels() + y * width;
+            const uint32_t* row = pixels + y * width;
             std::copy(row + source.left(), row + source.right() + 1,
                       shown_.data() + y * width + source.left());
         }
