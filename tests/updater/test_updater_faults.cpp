@@ -128,6 +128,16 @@ std::vector<Call> ReadLog(const fs::path& log) {
     return calls;
 }
 
+// The Kurvo.exe the updater started, if any, has done its work; its traces go.
+void SettleStartedKurvo(const fs::path& folder) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!fs::exists(folder / "started.txt") && !fs::exists(folder / "old-ran.txt") &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    fs::remove(folder / "started.txt");
+    fs::remove(folder / "old-ran.txt");
+}
+
 std::vector<Call> CleanRunCalls(const Versions& versions) {
     TempFolder scratch;
     TempFolder folder;
@@ -137,17 +147,9 @@ std::vector<Call> CleanRunCalls(const Versions& versions) {
                                       Faults(folder.Path(), {"KURVO_FAULT_LOG=" + log.string()}));
     EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
     versions.ExpectFinished(folder.Path(), "the clean run");
+    // Before the folder goes: a Kurvo.exe still writing there would keep it from going.
+    SettleStartedKurvo(folder.Path());
     return ReadLog(log);
-}
-
-// The Kurvo.exe the updater started, if any, has done its work; its traces go.
-void SettleStartedKurvo(const fs::path& folder) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!fs::exists(folder / "started.txt") && !fs::exists(folder / "old-ran.txt") &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    fs::remove(folder / "started.txt");
-    fs::remove(folder / "old-ran.txt");
 }
 
 TEST(UpdaterFaults, AFailureOfAnyFileOperationLeavesWholeFilesForTheNextRunToFinish) {
@@ -173,6 +175,7 @@ TEST(UpdaterFaults, AFailureOfAnyFileOperationLeavesWholeFilesForTheNextRunToFin
 
             EXPECT_EQ(next.ExitStatus, 0) << what << ": " << next.Errors;
             versions.ExpectFinished(f, what);
+            SettleStartedKurvo(f);
         }
     }
 }
@@ -239,6 +242,7 @@ TEST(UpdaterFaults, ACopyThatCannotTakeItsModeOrItsNameLeavesItsOldFileInPlace) 
         EXPECT_TRUE(fs::exists(f / ".kurvo-update")) << kind << ": still pending";
         const UpdaterRun next = RunUpdater({folder.AsAppFolder()});
         versions.ExpectFinished(f, kind);
+        SettleStartedKurvo(f);
     }
 }
 
@@ -252,6 +256,7 @@ TEST(UpdaterFaults, AKillJustAfterAFailedRenameLosesNoFile) {
         versions.Place(folder.Path());
         RunUpdater({folder.AsAppFolder()}, KURVO_UPDATER_EXE,
                    Faults(folder.Path(), {fail, "KURVO_FAULT_LOG=" + log.string()}));
+        SettleStartedKurvo(folder.Path());
     }
     const auto calls = ReadLog(log);
     size_t failed = 0;
